@@ -1,0 +1,43 @@
+// The real machine: each operation is the one system call (or ALSA call) it names, nothing
+// more. Everything that decides anything lives above the seam.
+#pragma once
+
+#include "nat/host/host.h"
+
+namespace nat {
+
+class linuxhost : public host {
+public:
+    int fbopen() override;
+    int fbgetvar(int fd, fb_var_screeninfo& v) override;
+    int fbputvar(int fd, fb_var_screeninfo& v) override;
+    int fbgetfix(int fd, fb_fix_screeninfo& f) override;
+    int fbputcmap(int fd, const fb_cmap& c) override;
+    int fbpan(int fd, const fb_var_screeninfo& v) override;
+    int fbblank(int fd, int blank) override;
+    int fbvsync(int fd) override;
+    void* fbmap(int fd, std::size_t len) override;
+    void fbunmap(void* p, std::size_t len) override;
+    void fbclose(int fd) override;
+    int miceopen() override;
+    int miceread(int fd, std::uint8_t* buf, int n) override;
+    int tcget(termios& t) override;
+    int tcset(const termios& t) override;
+    int readbyte(std::uint8_t& c) override;
+    int waiting() override;
+    int insertbyte(std::uint8_t c) override;
+    int shiftstate(std::uint8_t& s) override;
+    int ledflags(std::uint8_t& f) override;
+    int writebyte(std::uint8_t c) override;
+    timeval now() override;
+    void localtime(std::time_t t, std::tm& out) override;
+    void* pcmopen() override;
+    int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
+    long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;
+    void pcmclose(void* pcm) override;
+    void startplayer(const char* name) override;
+    void onchildended(void (*handler)(int)) override;
+    int reapchild() override;
+};
+
+}  // namespace nat

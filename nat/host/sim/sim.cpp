@@ -1,0 +1,281 @@
+#include "nat/host/sim/sim.h"
+
+#include "nat/host/frame.h"
+#include "nat/host/lowmem.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+namespace nat {
+
+namespace {
+
+constexpr std::size_t simmem = 16u << 20;  // enough for 1280 x 1024 x 32 bits, two pages
+constexpr int micefd0 = 200;
+
+}  // namespace
+
+sim::sim(unsigned width, unsigned height, unsigned bits) {
+    fb.mem = static_cast<std::uint8_t*>(lowmap(simmem));
+    fb.memsize = fb.mem ? simmem : 0;
+    setgeometry(width, height, height, bits);
+    std::strncpy(fb.fix.id, "simfb", sizeof fb.fix.id - 1);
+    fb.fix.smem_len = static_cast<std::uint32_t>(fb.memsize);
+    fb.fix.type = FB_TYPE_PACKED_PIXELS;
+    // A terminal as a login shell leaves it: cooked input, echo, signals.
+    term.tio.c_iflag = ICRNL | IXON | BRKINT | IMAXBEL;
+    term.tio.c_oflag = OPOST | ONLCR;
+    term.tio.c_cflag = CS8 | CREAD | B38400;
+    term.tio.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+    term.tio.c_cc[VMIN] = 1;
+    term.tio.c_cc[VTIME] = 0;
+    term.tio.c_cc[VINTR] = 3;
+}
+
+sim::~sim() {
+    if (fb.mem) munmap(fb.mem, fb.memsize);
+}
+
+void sim::setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits) {
+    fb.var.xres = fb.var.xres_virtual = w;
+    fb.var.yres = h;
+    fb.var.yres_virtual = vh;
+    fb.var.xoffset = fb.var.yoffset = 0;
+    fb.var.bits_per_pixel = bits;
+    fb.var.pixclock = 25000;
+    fb.fix.line_length = w * bits / 8;
+    fb.fix.visual = bits == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
+}
+
+void sim::setclock(std::uint64_t seconds, std::uint32_t micro) { clk.us = seconds * 1000000 + micro; }
+
+void sim::movemouse(int dx, int dy, int buttons) {
+    std::uint8_t flags = static_cast<std::uint8_t>(0x08 | (buttons & 7) | (dx < 0 ? 0x10 : 0) | (dy < 0 ? 0x20 : 0));
+    mice.packets.push_back({flags, static_cast<std::uint8_t>(dx), static_cast<std::uint8_t>(dy)});
+}
+
+void sim::type(const std::string& bytes) {
+    for (char c : bytes) term.input.push_back(static_cast<std::uint8_t>(c));
+}
+
+std::vector<std::uint32_t> sim::screen() const {
+    std::vector<std::uint32_t> out(std::size_t(fb.var.xres) * fb.var.yres);
+    frameview f{fb.mem, fb.var.xres, fb.var.yres, fb.var.bits_per_pixel, fb.fix.line_length,
+                fb.var.yoffset, fb.red, fb.green, fb.blue};
+    toargb(f, out.data());
+    return out;
+}
+
+bool sim::writepng(const char* path) const {
+    auto px = screen();
+    return nat::writepng(path, px.data(), fb.var.xres, fb.var.yres);
+}
+
+std::uint8_t* sim::pixel(unsigned x, unsigned y) const {
+    return fb.mem + std::size_t(y) * fb.fix.line_length + std::size_t(x) * (fb.var.bits_per_pixel / 8);
+}
+
+void sim::idle() {
+    if (onidle) onidle(*this);
+}
+
+// ---- framebuffer ----
+
+int sim::fbopen() {
+    if (!fb.present) return -1;
+    return 100 + fb.opens++;
+}
+
+int sim::fbgetvar(int fd, fb_var_screeninfo& v) {
+    if (!validfb(fd)) return -1;
+    v = fb.var;
+    return 0;
+}
+
+int sim::fbputvar(int fd, fb_var_screeninfo& v) {
+    if (!validfb(fd) || fb.refuseput) return -1;
+    fb.putvars++;
+    switch (fb.kind) {
+    case fbkind::fixed:
+        break;
+    case fbkind::drm:
+        // the geometry may change, but the depth and the single page stay
+        setgeometry(v.xres, v.yres, v.yres, 32);
+        break;
+    case fbkind::legacy: {
+        unsigned bits = v.bits_per_pixel;
+        if (bits != 8 && bits != 16 && bits != 32) return -1;
+        if (std::size_t(v.xres_virtual) * v.yres_virtual * bits / 8 > fb.memsize || v.xres == 0 || v.yres == 0 ||
+            v.yres_virtual < v.yres || v.xres_virtual < v.xres)
+            return -1;
+        setgeometry(v.xres, v.yres, v.yres_virtual, bits);
+        fb.var.xres_virtual = v.xres_virtual;
+        fb.fix.line_length = v.xres_virtual * bits / 8;
+        break;
+    }
+    }
+    v = fb.var;
+    return 0;
+}
+
+int sim::fbgetfix(int fd, fb_fix_screeninfo& f) {
+    if (!validfb(fd) || fb.refusefix) return -1;
+    f = fb.fix;
+    return 0;
+}
+
+int sim::fbputcmap(int fd, const fb_cmap& c) {
+    if (!validfb(fd) || fb.kind == fbkind::drm || fb.var.bits_per_pixel != 8) return -1;
+    if (c.start + c.len > 256) return -1;
+    for (std::uint32_t i = 0; i < c.len; i++) {
+        fb.red[c.start + i] = c.red[i];
+        fb.green[c.start + i] = c.green[i];
+        fb.blue[c.start + i] = c.blue[i];
+    }
+    fb.cmaps++;
+    return 0;
+}
+
+int sim::fbpan(int fd, const fb_var_screeninfo& v) {
+    if (!validfb(fd)) return -1;
+    if (fb.kind == fbkind::drm || fb.kind == fbkind::fixed) return 0;  // answers 0, shows page 0
+    if (v.yoffset + fb.var.yres > fb.var.yres_virtual || v.xoffset + fb.var.xres > fb.var.xres_virtual) return -1;
+    fb.var.xoffset = v.xoffset;
+    fb.var.yoffset = v.yoffset;
+    return 0;
+}
+
+int sim::fbblank(int fd, int blank) {
+    if (!validfb(fd)) return -1;
+    fb.blank = blank;
+    return 0;
+}
+
+int sim::fbvsync(int fd) {
+    if (!validfb(fd)) return -1;
+    fb.vsyncs++;
+    return 0;
+}
+
+void* sim::fbmap(int fd, std::size_t len) {
+    if (!validfb(fd) || fb.refusemap || len > fb.memsize || !fb.mem) return nullptr;
+    return fb.mem;  // every mapping shows the same device memory
+}
+
+void sim::fbunmap(void*, std::size_t) {}
+void sim::fbclose(int) {}
+
+// ---- mouse ----
+
+int sim::miceopen() {
+    if (!mice.present) return -2;  // -ENOENT
+    return micefd0 + mice.opens++;
+}
+
+int sim::miceread(int fd, std::uint8_t* buf, int n) {
+    if (fd < micefd0 || fd >= micefd0 + mice.opens) return -1;
+    if (mice.packets.empty()) idle();
+    if (mice.packets.empty()) return -1;  // EAGAIN
+    auto p = mice.packets.front();
+    mice.packets.pop_front();
+    int k = n < 3 ? n : 3;
+    std::memcpy(buf, p.data(), k);
+    return k;
+}
+
+// ---- terminal ----
+
+int sim::tcget(termios& t) {
+    t = term.tio;
+    return 0;
+}
+
+int sim::tcset(const termios& t) {
+    term.tio = t;
+    term.sets++;
+    return 0;
+}
+
+int sim::readbyte(std::uint8_t& c) {
+    if (term.input.empty()) idle();
+    if (term.input.empty()) return 0;  // end of input
+    c = term.input.front();
+    term.input.pop_front();
+    return 1;
+}
+
+int sim::waiting() {
+    if (term.input.empty()) idle();
+    return static_cast<int>(term.input.size());
+}
+
+int sim::insertbyte(std::uint8_t c) {
+    term.inserted.push_back(c);
+    term.input.push_back(c);
+    return 0;
+}
+
+int sim::shiftstate(std::uint8_t& s) {
+    if (!term.console) return -1;
+    s = term.shift;
+    return 0;
+}
+
+int sim::ledflags(std::uint8_t& f) {
+    if (!term.console) return -1;
+    f = term.leds;
+    return 0;
+}
+
+int sim::writebyte(std::uint8_t c) {
+    term.output.push_back(static_cast<char>(c));
+    term.writes++;
+    return 1;
+}
+
+// ---- clock ----
+
+timeval sim::now() {
+    clk.us += clk.quantum;
+    clk.reads++;
+    if (clk.limit && clk.us > clk.limit) throw timeout{};
+    timeval t;
+    t.tv_sec = static_cast<time_t>(clk.us / 1000000);
+    t.tv_usec = static_cast<suseconds_t>(clk.us % 1000000);
+    return t;
+}
+
+void sim::localtime(std::time_t t, std::tm& out) {
+    std::time_t local = t + clk.tzoffset;
+    gmtime_r(&local, &out);
+}
+
+// ---- sound ----
+
+void* sim::pcmopen() {
+    if (!snd.present) return nullptr;
+    snd.opens++;
+    return &snd;
+}
+
+int sim::pcmsetparams(void*, unsigned rate, unsigned latency_us) {
+    snd.rate = rate;
+    snd.latency = latency_us;
+    return 0;
+}
+
+long sim::pcmwrite(void*, const std::uint8_t* buf, unsigned long frames) {
+    snd.writes.emplace_back(buf, buf + frames);
+    return static_cast<long>(frames);
+}
+
+void sim::pcmclose(void*) { snd.closes++; }
+
+void sim::startplayer(const char* name) { snd.players.emplace_back(name); }
+
+void sim::onchildended(void (*handler)(int)) { snd.childhandler = handler; }
+
+int sim::reapchild() { return 0; }
+
+}  // namespace nat

@@ -1,0 +1,95 @@
+// Routines the runtime's services call of each other. Runtime-internal: the application sees
+// only nat.h.
+#pragma once
+
+#include "nat/dseg.h"
+
+namespace nat {
+
+// ---- process frame (core/run.cpp, core/error.cpp) ----
+void error(word n);             // raises run-time error n; returns only when it is not fatal
+void text(const char* s);       // zero-terminated, one byte at a time
+void crlf();
+void putcharnow(word c);        // one byte, one write request
+void setraw();                  // standard input to raw mode
+termios rawmode(termios t);     // the settings raw mode makes of t
+void reapzombies(int sig);      // the child-ended handler
+void nopage2();                 // the framebuffer back to one page
+void setint();                  // seed, full text window, file device reset
+[[noreturn]] void leave(unwind::kind why, word value);
+
+// ---- heap (core/heap.cpp) ----
+void heapinit();                // maps the arena once per process
+void heapreset();               // top back to heaplo, nothing cleared
+
+// ---- integers (core/integers.cpp, core/random.cpp) ----
+word sdiv(word dividend, word divisor);  // remainder to ds.remain
+struct udivres { uword q, r; };
+udivres udiv(uword dividend, uword divisor);
+void ranint();
+
+// ---- devices (core/devices.cpp) ----
+void openi();
+void openo();
+word chin();
+void chout(word c);
+void close();
+word dumio();
+void intout(word n);
+void numout(uword n);
+void hex8out(word v);
+void intr12b(const char* s);
+void fchout(word c);
+void psappend(const char* s);   // appends to the string device
+void appendargs();              // the command-line words, each with a blank
+
+// ---- keyboard and console (core/console.cpp, core/keyboard.cpp) ----
+void conout(word c);
+word readstd();
+word getscan();
+word chin0();
+word chin1();
+void openi0();
+void openi1();
+
+// ---- file device (core/files.cpp) ----
+void openi3();
+void openo3();
+word chin3();
+void chout3(word c);
+void close3();
+void filereset();               // open for input, then for output
+
+// ---- framebuffer (screen/video.cpp) ----
+void setfbp();
+
+// ---- pixels (screen/pixels.cpp) ----
+void intr41a(word x, word y, word colour);
+word intr44a(word x, word y);
+
+// ---- palette (screen/palette.cpp) ----
+void loadpalette();
+struct colours { word fg, bg; };
+colours attrcolours(word attribute);
+
+// ---- text on the screen (screen/text.cpp) ----
+void openi6();
+void openo6();
+word chin6();
+void chout6(word c);
+void fullwind();
+extern const byte font8[256 * 8];
+extern const byte font14[256 * 14];
+extern const byte font16[256 * 16];
+
+// ---- numbers (numbers/) ----
+double flin();
+void flout(double x);
+
+// ---- mouse (mouse/) ----
+void readmice();
+void savembg();
+void restmbg();
+void showmptr();
+
+}  // namespace nat

@@ -1,0 +1,50 @@
+#include "tests/kit/kit.h"
+
+#include "nat/internal.h"
+
+#include <sys/stat.h>
+
+namespace kit {
+
+namespace {
+
+std::function<word()> current;
+word trampoline() { return current(); }
+
+}  // namespace
+
+int run(nat::sim& m, std::function<word()> app, std::vector<std::string> args) {
+    std::vector<std::string> words{"test"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    current = std::move(app);
+    int status = nat::run(static_cast<int>(words.size()), argv.data(), m, trampoline);
+    current = nullptr;
+    return status;
+}
+
+void within(nat::sim& m, const std::function<void()>& f) {
+    nat::dsreset();
+    nat::ds.hostp = &m;
+    nat::heapinit();
+    nat::heapreset();
+    f();
+}
+
+std::string between(const std::string& output) {
+    const std::string on = "\x1b[9;0]", off = "\x1b[9;30]";
+    auto a = output.find(on);
+    auto b = output.rfind(off);
+    if (a == std::string::npos || b == std::string::npos || b < a) return output;
+    return output.substr(a + on.size(), b - a - on.size());
+}
+
+std::string outpath(const std::string& name) {
+    std::string dir = std::string(QUORVANE_BUILD_DIR) + "/test-output";
+    mkdir(dir.c_str(), 0777);
+    return dir + "/" + name;
+}
+
+}  // namespace kit

@@ -1,0 +1,30 @@
+// Running a small application through nat::run on a simulated machine.
+#pragma once
+
+#include "nat/dseg.h"
+#include "nat/host/sim/sim.h"
+#include "nat/nat.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+using nat::word;
+
+// Runs app as the application's main program on m with the given command-line words (the
+// program name comes first on its own) and returns the exit status.
+int run(nat::sim& m, std::function<word()> app, std::vector<std::string> args = {});
+
+// Runs only the runtime's set-up around f, for unit tests of one routine family that need a
+// host: the state record is fresh, the heap reset, and the given machine is the host.
+void within(nat::sim& m, const std::function<void()>& f);
+
+// What the terminal received, with the blanking escapes of start-up and shutdown cut off.
+std::string between(const std::string& output);
+
+// A path under the build tree's test output folder (made when missing).
+std::string outpath(const std::string& name);
+
+}  // namespace kit

@@ -1,0 +1,137 @@
+#include "nat/internal.h"
+#include "tests/kit/kit.h"
+
+#include <gtest/gtest.h>
+
+using nat::word;
+
+namespace {
+
+TEST(Heap, ReservationRoundsTheTopToWords) {
+    nat::sim m;
+    kit::within(m, [&] {
+        word top = nat::intr20();
+        EXPECT_EQ(nat::intr3(0), top);
+        EXPECT_EQ(nat::intr20(), top);
+        for (word n : {1, 2, 3, 4}) {
+            word before = nat::intr20();
+            EXPECT_EQ(nat::intr3(n), before);
+            EXPECT_EQ(nat::intr20(), before + 4) << n;
+        }
+        word mark = nat::intr20();
+        nat::intr3(1000);
+        nat::intr21(mark);
+        EXPECT_EQ(nat::intr20(), mark);
+    });
+}
+
+TEST(Heap, TheLimitIsStrict) {
+    nat::sim m;
+    int status = kit::run(m, [&] {
+        word left = nat::intr18();
+        EXPECT_EQ(left, 64 << 20);
+        nat::intr17(0);
+        word top = nat::intr20();
+        nat::intr3(left);  // would put the top on the limit
+        EXPECT_EQ(nat::intr22(), 2);
+        EXPECT_EQ(nat::intr20(), top);
+        nat::intr3(left - 4);
+        EXPECT_EQ(nat::intr22(), 0);
+        EXPECT_EQ(nat::intr18(), 4);
+        nat::intr17(-1);
+        nat::intr3(4);  // fatal now
+        ADD_FAILURE() << "out of memory returned";
+        return 0;
+    });
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(m.term.output.find("RUN-TIME ERROR 2: OUT OF MEMORY"), std::string::npos);
+}
+
+TEST(Heap, ArenaAddressesFitInAWord) {
+    nat::sim m;
+    kit::within(m, [&] {
+        auto lo = reinterpret_cast<std::uintptr_t>(nat::ds.heaplo);
+        EXPECT_LT(lo + (64u << 20), std::uintptr_t(1) << 32);
+        EXPECT_EQ(nat::at<nat::byte>(nat::intr20()), nat::ds.heaplo);
+    });
+}
+
+TEST(Mkarray, ByteArrayRowsArePacked) {
+    nat::sim m;
+    kit::within(m, [&] {
+        word slot = 0;
+        word t = nat::mkarray(&slot, 1, {2, 3});
+        EXPECT_EQ(slot, t);
+        word* table = nat::at<word>(t);
+        EXPECT_EQ(table[0], t + 8);
+        EXPECT_EQ(table[1], t + 11);
+        EXPECT_EQ(nat::intr20(), t + 16);
+        nat::arr<nat::byte, 2> a(slot);
+        a[1][2] = 9;
+        EXPECT_EQ(nat::at<nat::byte>(t)[13], 9);
+    });
+}
+
+TEST(Mkarray, WordArraysAndEmptyDimensions) {
+    nat::sim m;
+    kit::within(m, [&] {
+        word slot = 0;
+        word t = nat::mkarray(&slot, 4, {2, 3});
+        word* table = nat::at<word>(t);
+        EXPECT_EQ(table[0], t + 8);
+        EXPECT_EQ(table[1], t + 20);
+        EXPECT_EQ(nat::intr20(), t + 32);
+        nat::arr<word, 2> a(slot);
+        a[1][2] = -5;
+        EXPECT_EQ(nat::at<word>(t + 20)[2], -5);
+        word top = nat::intr20();
+        word empty = 0;
+        EXPECT_EQ(nat::mkarray(&empty, 4, {0}), top);
+        EXPECT_EQ(empty, top);
+        EXPECT_EQ(nat::intr20(), top);
+        // sizes other than 1 and 8 are words
+        word s3 = 0;
+        nat::mkarray(&s3, 3, {5});
+        EXPECT_EQ(nat::intr20(), top + 20);
+    });
+}
+
+TEST(Mkarray, RealArraysCarryTheMarker) {
+    nat::sim m;
+    kit::within(m, [&] {
+        word slot[2] = {0, 0};
+        word t = nat::mkarray(slot, 8, {2, 3});
+        word* table = nat::at<word>(t);
+        EXPECT_EQ(slot[0], t);
+        EXPECT_EQ(slot[1], 0x3FF00000);
+        EXPECT_EQ(table[0], t + 16);
+        EXPECT_EQ(table[1], 0x3FF00000);
+        EXPECT_EQ(table[2], t + 16 + 24);
+        EXPECT_EQ(table[3], 0x3FF00000);
+        EXPECT_EQ(nat::intr20(), t + 16 + 48);
+        nat::arr<double, 2> a(slot[0]);
+        a[1][2] = 2.5;
+        EXPECT_EQ(nat::at<double>(t + 40)[2], 2.5);
+    });
+}
+
+TEST(Mkarray, NegativeCountIsOutOfMemory) {
+    nat::sim m;
+    int status = kit::run(m, [&] {
+        word slot = 0;
+        nat::mkarray(&slot, 4, {-1});
+        return 0;
+    });
+    EXPECT_EQ(status, 2);
+}
+
+TEST(CHeap, BlocksComeAndGo) {
+    nat::sim m;
+    kit::within(m, [&] {
+        void* p = nat::intr73(100);
+        ASSERT_NE(p, nullptr);
+        nat::intr74(p);
+    });
+}
+
+}  // namespace
