@@ -1,6 +1,7 @@
 // SCAFFOLDING, removed once every service exists: weak stand-ins so that the runtime links
 // while its parts are written side by side. A real definition anywhere replaces its stand-in.
-// The start-up and shutdown steps do nothing here; every other stand-in stops the process.
+// The start-up, shutdown and mode-switch steps do nothing here; every other stand-in stops
+// the process.
 #include "nat/internal.h"
 
 #include <cstdio>
@@ -22,6 +23,10 @@ STARTUP(void fullwind())
 STARTUP(void filereset())
 STARTUP(void appendargs())
 STARTUP(void intr77(word))
+STARTUP(void intr69(word))
+STARTUP(void intr88(word))
+STARTUP(void openo6())
+STARTUP(void conout(word))
 [[gnu::weak]] word intr85() { return no; }
 
 PENDING(word intr7(word))
@@ -52,11 +57,9 @@ PENDING(void psappend(const char*))
 PENDING(word intr33())
 PENDING(void intr75(word))
 PENDING(word intr76())
-PENDING(void intr88(word))
 PENDING(word intr89())
 PENDING(word intr93())
 PENDING(word intr96(word))
-PENDING(void conout(word))
 PENDING(word readstd())
 PENDING(word getscan())
 PENDING(word chin0())
@@ -93,14 +96,12 @@ PENDING(word intr90(word, word, word, word))
 PENDING(void loadpalette())
 PENDING(colours attrcolours(word))
 PENDING(void intr23(word, word))
-PENDING(void intr69(word))
 PENDING(void intr70(word, word, word, word, word, word))
 PENDING(void intr71(word, const byte*))
 PENDING(void intr72(word, word, word, word, word))
 PENDING(const byte* intr91(word))
 PENDING(void intr92(word, const byte*))
 PENDING(void openi6())
-PENDING(void openo6())
 PENDING(word chin6())
 PENDING(void chout6(word))
 PENDING(realref intr46(word))
