@@ -1,0 +1,165 @@
+// The process frame as a caller of nat::run sees it: terminal bytes, exit statuses, restart.
+#include "nat/internal.h"
+#include "tests/kit/kit.h"
+
+#include <gtest/gtest.h>
+
+using nat::word;
+
+namespace {
+
+const std::string on = "\x1b[9;0]", off = "\x1b[9;30]";
+
+TEST(Run, CleanReturnWritesOnlyTheBlankingEscapesAndALineEnd) {
+    nat::sim m;
+    int status = kit::run(m, [] { return 42; });
+    EXPECT_EQ(status, 42);
+    EXPECT_EQ(m.term.output, on + off + "\r\n");
+}
+
+TEST(Run, FatalErrorReportAndStatus) {
+    nat::sim m;
+    int status = kit::run(m, [] {
+        nat::sdivx(1, 0);
+        ADD_FAILURE() << "a fatal division returned";
+        return 0;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(m.term.output, on + off + "\a\r\nRUN-TIME ERROR 1: DIV BY 0\r\n\r\n");
+}
+
+struct trapcase {
+    const char* what;
+    word mask;
+    int status;
+    std::string tail;  // what follows the closing blanking escape
+};
+
+TEST(Run, TrapMasksDecideWhichErrorsAreFatal) {
+    const trapcase cases[] = {
+        // every error survivable: both happen, the last one is reported at the end
+        {"none fatal", 0, 7, "\a\r\nRUN-TIME ERROR 2: OUT OF MEMORY\r\n\r\n"},
+        // only division survives; the out-of-memory stops the application
+        {"only error 1 cleared", ~1, 2, "\a\r\nRUN-TIME ERROR 2: OUT OF MEMORY\r\n\r\n"},
+        {"all fatal", -1, 1, "\a\r\nRUN-TIME ERROR 1: DIV BY 0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        nat::sim m;
+        int status = kit::run(m, [&] {
+            nat::intr17(c.mask);
+            nat::sdivx(1, 0);
+            nat::intr3(0x7FFFFFF0);
+            return 7;
+        });
+        EXPECT_EQ(status, c.status) << c.what;
+        auto tail = m.term.output.substr(m.term.output.rfind(off) + off.size());
+        EXPECT_EQ(tail, c.tail) << c.what;
+    }
+}
+
+TEST(Run, TakingTheErrorNumberClearsIt) {
+    nat::sim m;
+    std::vector<word> got;
+    int status = kit::run(m, [&] {
+        nat::intr17(0);
+        nat::sdivx(1, 0);
+        got.push_back(nat::intr22());
+        got.push_back(nat::intr22());
+        return 0;
+    });
+    EXPECT_EQ(got, (std::vector<word>{1, 0}));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(m.term.output, on + off + "\r\n");  // nothing pending, nothing reported
+}
+
+TEST(Run, RestartKeepsTheHeapAndSetsTheRerunFlag) {
+    nat::sim m;
+    std::vector<word> flags;
+    int entries = 0;
+    int status = kit::run(m, [&]() -> word {
+        entries++;
+        flags.push_back(nat::intr19());
+        word block = nat::intr3(16);
+        word* p = nat::at<word>(block);
+        if (entries == 1) {
+            p[0] = 0x5EED;
+            nat::intr17(0);
+            nat::sdivx(1, 0);  // errnum and traps must survive the restart
+            nat::intr6();
+        }
+        EXPECT_EQ(p[0], 0x5EED) << "the block holds the first run's data";
+        EXPECT_EQ(nat::ds.traps, 0);
+        EXPECT_EQ(nat::intr22(), 1);
+        return 3;
+    });
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(flags, (std::vector<word>{0, -1}));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(m.term.output, on + on + off + "\r\n");
+}
+
+TEST(Run, LeavingAndSettingTheRerunFlag) {
+    nat::sim m;
+    int status = kit::run(m, []() -> word {
+        nat::intr25(5);
+        EXPECT_EQ(nat::intr19(), 5);
+        nat::intr16();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(m.term.output, on + off + "\r\n");
+}
+
+TEST(Run, TerminalIsRawWhileRunningAndRestoredAfter) {
+    nat::sim m;
+    termios before = m.term.tio;
+    termios during{};
+    kit::run(m, [&] {
+        during = m.term.tio;
+        return 0;
+    });
+    EXPECT_EQ(during.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (BRKINT | ICRNL | IXON), 0u);
+    EXPECT_EQ(during.c_oflag, tcflag_t(OPOST | ONLCR));
+    EXPECT_EQ(during.c_cflag, before.c_cflag);
+    EXPECT_EQ(during.c_cc[VMIN], 1);
+    EXPECT_EQ(during.c_cc[VTIME], 0);
+    EXPECT_EQ(m.term.tio.c_lflag, before.c_lflag);
+    EXPECT_EQ(m.term.tio.c_iflag, before.c_iflag);
+    EXPECT_EQ(m.term.tio.c_oflag, before.c_oflag);
+}
+
+TEST(Time, DelaysLastAtLeastTheirLengthAcrossTheWrap) {
+    nat::sim m;
+    kit::within(m, [&] {
+        for (std::uint64_t start : {std::uint64_t(1700000000) * 1000000, std::uint64_t(4294967296) * 100 - 5000}) {
+            for (word n : {0, 1, 16667, 1000000}) {
+                m.clk.us = start;
+                nat::intr94(n);
+                EXPECT_GE(m.clk.us - start, std::uint64_t(n)) << n;
+                EXPECT_LT(m.clk.us - start, std::uint64_t(n) + 3 * m.clk.quantum) << n;
+            }
+        }
+    });
+}
+
+TEST(Time, MicrosecondCountWrapsIn32Bits) {
+    nat::sim m;
+    kit::within(m, [&] {
+        m.setclock(4295, 0);  // 4,295,000,000 us is past 2^32
+        word c = nat::intr82();
+        EXPECT_EQ(static_cast<nat::uword>(c), static_cast<nat::uword>(4295000000ull + m.clk.quantum));
+    });
+}
+
+TEST(Time, DateRecord) {
+    nat::sim m;
+    kit::within(m, [&] {
+        // 1 March 2024 13:05:09.87, a Friday, in a zone one hour east of UTC
+        m.clk.tzoffset = 3600;
+        m.clk.us = std::uint64_t(1709294709) * 1000000 + 870000 - m.clk.quantum;
+        const nat::byte* d = nat::intr95();
+        EXPECT_EQ(std::vector<int>(d, d + 8), (std::vector<int>{124, 3, 1, 13, 5, 9, 87, 5}));
+    });
+}
+
+}  // namespace
