@@ -41,6 +41,10 @@ void hex8out(word v);
 void intr12b(const char* s);
 void fchout(word c);
 void psappend(const char* s);   // appends to the string device
+void openi8();                  // device 8's operations (core/stringdev.cpp)
+void openo8();
+word chin8();
+void chout8(word c);
 void appendargs();              // the command-line words, each with a blank
 
 // ---- keyboard and console (core/console.cpp, core/keyboard.cpp) ----
