@@ -6,7 +6,14 @@ namespace nat {
 
 dseg ds;
 
-void dsreset() { ds = dseg{}; }
+// The font addresses are the one part of the record whose start values live elsewhere (the
+// generated font tables), so they are set here rather than as member initialisers.
+void dsreset() {
+    ds = dseg{};
+    ds.pfont8 = font8;
+    ds.pfont14 = font14;
+    ds.pfont16 = font16;
+}
 
 word addr(const void* p) {
     auto a = reinterpret_cast<std::uintptr_t>(p);
