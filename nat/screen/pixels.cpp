@@ -1,6 +1,7 @@
 // The pixel primitives: clear, plot, line, pen, read, block copy, copy and fill memory. They
 // touch nothing but the frame memory at framebuf and the geometry fields; the mode switch
-// guarantees that scrwidth x scrheight2 pixels at the depth's size are addressable there.
+// guarantees that scrwidth x scrheight2 pixels at the depth's size are addressable there, or
+// leaves framebuf 0 when it has no memory to give (and before start-up has mapped any).
 #include "nat/internal.h"
 #include "nat/screen/depth.h"
 
@@ -16,7 +17,7 @@ byte* frame() { return at<byte>(ds.scr.framebuf); }
 
 // Inside the drawable area; the unsigned comparison puts negative coordinates outside.
 bool inside(word x, word y) {
-    return static_cast<uword>(y) < static_cast<uword>(ds.scr.scrheight2) &&
+    return ds.scr.framebuf != 0 && static_cast<uword>(y) < static_cast<uword>(ds.scr.scrheight2) &&
            static_cast<uword>(x) < static_cast<uword>(ds.scr.scrwidth);
 }
 
@@ -78,11 +79,12 @@ bool fastrun(word x, word y, uword colour) {
 }  // namespace
 
 void intr40() {
+    ds.scr.penx = ds.scr.peny = 0;
     uword rowbytes = static_cast<uword>(ds.scr.scrwidth) * clearbits(ds.scr.scrdepth) / 8;
     byte* row = frame();
+    if (!row) return;
     // Whole 32-byte blocks only; the rest of an odd row is left as it was.
     for (word r = 0; r < ds.scr.scrheight; r++, row += ds.scr.bytesPerLine) std::memset(row, 0, rowbytes / 32 * 32);
-    ds.scr.penx = ds.scr.peny = 0;
 }
 
 void intr41a(word x, word y, word colour) {
@@ -171,6 +173,7 @@ void intr42(word x, word y, word colour) {
 void intr81(word x, word y, word width, word height, const void* source) {
     ds.image = addr(source);
     ds.imagehi = height;
+    if (ds.scr.framebuf == 0) return;
     word d = ds.scr.scrdepth;
     int s = d < 16 ? 0 : d == 16 ? 1 : 2;
     std::size_t rowbytes = std::size_t(static_cast<uword>(width)) << s, copied = rowbytes / 32 * 32;

@@ -85,7 +85,8 @@ std::uint64_t reach() {
 }
 
 // Points framebuf at the device mapping when drawing stays inside it, else at a zeroed frame
-// of the requested geometry in low memory; with no memory at all, nothing is drawable.
+// of the requested geometry in low memory; with no memory at all framebuf is 0 and drawing
+// does nothing.
 void placeframe(void* map, std::uint64_t maplen) {
     std::uint64_t need = reach();
     if (need == 0 || (map && maplen >= need && ds.scr.bytesPerLine >= 0)) {
@@ -94,9 +95,7 @@ void placeframe(void* map, std::uint64_t maplen) {
     }
     // The frame is packed, so the clear strides by the frame's own line.
     ds.scr.bytesPerLine = wmul(ds.scr.scrwidth, static_cast<word>(pixbytes(ds.scr.scrdepth)));
-    byte* f = shadowframe(reach());
-    ds.scr.framebuf = addr(f);
-    if (!f) ds.scr.scrheight = ds.scr.scrheight2 = 0;
+    ds.scr.framebuf = addr(shadowframe(reach()));
 }
 
 // The previous switch's handle and mapping, so that switching again holds no stale ones. The
