@@ -98,7 +98,11 @@ font pick(const psf& p) {
     for (int c = 0; c < 256; c++) {
         int g = glyphof(p, cp437[c]);
         if (g < 0) continue;
-        std::copy_n(&p.glyphs[g * p.height], p.height, &f.bits[c * p.height]);
+        const std::uint8_t* rows = &p.glyphs[g * p.height];
+        // Some releases list a code point on an empty glyph (U+00B6 in the 14-line font): a
+        // printable code with no ink is as much a hole as a missing one.
+        if (std::all_of(rows, rows + p.height, [](std::uint8_t b) { return b == 0; })) continue;
+        std::copy_n(rows, p.height, &f.bits[c * p.height]);
         f.have[c] = true;
     }
     return f;
