@@ -150,6 +150,28 @@ TEST(Mouse, ReopeningRecentresAndClearsCounts) {
     });
 }
 
+TEST(Mouse, AModeSwitchRecentresOnTheNewScreenWithNoCounts) {
+    nat::sim m{1280, 720, 16};
+    m.movemouse(100, 100, 1);
+    m.movemouse(-30, 20, 0);
+    kit::within(m, [&] {
+        nat::setfbp();
+        ASSERT_EQ(nat::intr85(), nat::yes);
+        nat::intr86();
+        nat::intr87();
+        nat::intr86();  // movement not yet taken by intr87
+        nat::intr45(0x103);
+        const nat::micerec* r = nat::intr86();
+        EXPECT_EQ(r->micex, 400);
+        EXPECT_EQ(r->micey_, 300);
+        EXPECT_EQ(r->micey, 300);
+        EXPECT_EQ(r->micebut, 0);
+        const nat::mickrec* k = nat::intr87();
+        EXPECT_EQ(k->mickdx, 0);
+        EXPECT_EQ(k->mickdy, 0);
+    });
+}
+
 TEST(Mouse, WithoutADeviceTheOpenFailsAndNothingMoves) {
     nat::sim m;
     m.movemouse(20, 0, 1);
