@@ -1,0 +1,110 @@
+// The point routines at every depth code against a plain loop of stores or loads over the same
+// frame memory: how much the one-point-at-a-time interface costs.
+#include "bench/ratio.h"
+
+#include "nat/dseg.h"
+
+#include <cstdint>
+
+using nat::word;
+
+namespace {
+
+constexpr word W = 800, H = 600;
+
+struct depth {
+    word code;
+    int bytes;
+};
+constexpr depth depths[] = {{0, 1}, {8, 1}, {16, 2}, {24, 4}, {32, 4}};
+
+void setdepth(nat::sim& m, word code) {
+    bench::start(m, 0);
+    nat::intr84(W, H, code);
+}
+
+void plot(benchmark::State& st) {
+    nat::sim m;
+    word code = depths[st.range(0)].code;
+    setdepth(m, code);
+    word colour = code == 32 ? word(0xFF336699) : 5;
+    for (auto _ : st) {
+        for (word y = 0; y < H; y++)
+            for (word x = 0; x < W; x++) nat::intr41(x, y, colour);
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * W * H);
+}
+
+// The limit: one typed store per point at the point's address, as tight as the compiler makes it.
+template <class T> void stores(T* fb, T v) {
+    for (word y = 0; y < H; y++)
+        for (word x = 0; x < W; x++) fb[std::size_t(y) * W + x] = v;
+}
+
+template <class T> nat::uword loads(const T* fb) {
+    nat::uword sum = 0;
+    for (word y = 0; y < H; y++)
+        for (word x = 0; x < W; x++) sum += fb[std::size_t(y) * W + x];
+    return sum;
+}
+
+void store(benchmark::State& st) {
+    nat::sim m;
+    const depth d = depths[st.range(0)];
+    setdepth(m, d.code);
+    void* fb = nat::at<void>(nat::ds.scr.framebuf);
+    for (auto _ : st) {
+        if (d.bytes == 1) stores(static_cast<std::uint8_t*>(fb), std::uint8_t(5));
+        else if (d.bytes == 2) stores(static_cast<std::uint16_t*>(fb), std::uint16_t(0x3366));
+        else stores(static_cast<std::uint32_t*>(fb), std::uint32_t(0xFF336699));
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * W * H);
+}
+
+void read(benchmark::State& st) {
+    nat::sim m;
+    setdepth(m, depths[st.range(0)].code);
+    for (auto _ : st) {
+        nat::uword sum = 0;
+        for (word y = 0; y < H; y++)
+            for (word x = 0; x < W; x++) sum += static_cast<nat::uword>(nat::intr44(x, y));
+        benchmark::DoNotOptimize(sum);
+    }
+    st.SetItemsProcessed(st.iterations() * W * H);
+}
+
+void load(benchmark::State& st) {
+    nat::sim m;
+    const depth d = depths[st.range(0)];
+    setdepth(m, d.code);
+    const void* fb = nat::at<void>(nat::ds.scr.framebuf);
+    for (auto _ : st) {
+        nat::uword sum = d.bytes == 1   ? loads(static_cast<const std::uint8_t*>(fb))
+                         : d.bytes == 2 ? loads(static_cast<const std::uint16_t*>(fb))
+                                        : loads(static_cast<const std::uint32_t*>(fb));
+        benchmark::DoNotOptimize(sum);
+    }
+    st.SetItemsProcessed(st.iterations() * W * H);
+}
+
+BENCHMARK(plot)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(store)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(read)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(load)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+const bench::ratio ratios[] = {
+    {"plot/0", "store/0", "intr41 at depth 0 / plain stores"},
+    {"plot/1", "store/1", "intr41 at depth 8 / plain stores"},
+    {"plot/2", "store/2", "intr41 at depth 16 / plain stores"},
+    {"plot/3", "store/3", "intr41 at depth 24 / plain stores"},
+    {"plot/4", "store/4", "intr41 at depth 32 / plain stores"},
+    {"read/0", "load/0", "intr44 at depth 0 / plain loads"},
+    {"read/1", "load/1", "intr44 at depth 8 / plain loads"},
+    {"read/2", "load/2", "intr44 at depth 16 / plain loads"},
+    {"read/3", "load/3", "intr44 at depth 24 / plain loads"},
+    {"read/4", "load/4", "intr44 at depth 32 / plain loads"},
+};
+
+}  // namespace
