@@ -1,0 +1,67 @@
+// The simulated machine shown in an SDL2 window: the frame memory is the picture, the window's
+// mouse and keys become the device's packets and the console's key bytes, and the clock is the
+// real one. Events are pumped and the picture presented from inside the host calls the game's
+// polling loops already make; there is no second thread.
+#pragma once
+
+#include "nat/host/sim/sim.h"
+#include "nat/host/window/conout.h"
+#include "nat/host/window/micefeed.h"
+#include "nat/host/window/view.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nat {
+
+class window : public sim {
+public:
+    window();
+    ~window() override;
+
+    // Opens the window; false, with the reason in why(), when there is no display to open it on.
+    bool open();
+    const std::string& why() const { return reason; }
+
+    int miceopen() override;
+    int miceread(int fd, std::uint8_t* buf, int n) override;
+    int readbyte(std::uint8_t& c) override;
+    int waiting() override;
+    int shiftstate(std::uint8_t& s) override;
+    int ledflags(std::uint8_t& f) override;
+    int writebyte(std::uint8_t c) override;
+    timeval now() override;
+    void localtime(std::time_t t, std::tm& out) override;
+
+private:
+    void pump();
+    void handle(const SDL_Event& e);
+    void onmouse(int wx, int wy);
+    void onbutton(int wx, int wy, int sdlbutton, bool down);
+    void onkey(const SDL_KeyboardEvent& k);
+    void present();
+    void quitcheck();
+    rect place() const;     // the picture's place in window coordinates
+    point framepoint(int wx, int wy) const;
+
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    SDL_Texture* tex = nullptr;
+    int texw = 0, texh = 0;
+    std::vector<std::uint32_t> pic, shown;  // the picture being made and the one on screen
+    bool stale = true;                      // the window needs painting even if the picture is the same
+    std::uint64_t lastpump = 0, lastshow = 0;  // steady clock, microseconds
+    micefeed feed;
+    int wx = -1, wy = -1;  // the window's mouse position; -1 before the mouse was seen
+    int held = 0;          // buttons held, in packet bits
+    bool cursorshown = true;
+    escfilter filter;
+    bool closed = false;   // the player closed the window
+    bool quitsent = false; // ...and the game has been told
+    std::string reason;
+};
+
+}  // namespace nat
