@@ -1,0 +1,320 @@
+#include "nat/internal.h"
+#include "tests/kit/kit.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using nat::word;
+
+namespace {
+
+constexpr word filedev = 3;
+
+// Each test works in a fresh folder of its own, which is the working directory meanwhile.
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorvane-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_NE(getcwd(home, sizeof home), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(home), 0);
+        std::string rm = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(rm.c_str()), 0);
+    }
+
+    static void put(const std::string& name, const std::string& content) { std::ofstream(name) << content; }
+    static std::string get(const std::string& name) {
+        std::ifstream f(name);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    static long size(const std::string& name) {
+        struct stat st{};
+        return stat(name.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+    }
+    // An application text: the last byte carries bit 7.
+    static std::vector<nat::byte> apptext(const std::string& s) {
+        std::vector<nat::byte> t(s.begin(), s.end());
+        t.back() |= 0x80;
+        return t;
+    }
+    static word openfile(const std::string& name, word mode) { return nat::intr29(apptext(name).data(), mode); }
+
+    std::string dir;
+    char home[4096] = {};
+    nat::sim m;
+};
+
+TEST_F(Files, BufferedReadFillsTheBufferEvery1024Bytes) {
+    std::string data;
+    for (int i = 0; i < 1500; i++) data.push_back(static_cast<char>(i % 251));
+    put("sheet.bin", data);
+    kit::within(m, [&] {
+        word fd = openfile("sheet.bin", 0);
+        ASSERT_GE(fd, 0);
+        nat::intr24(fd, 'I');
+        nat::intr13(filedev);
+        for (int i = 0; i < 1500; i++) {
+            ASSERT_EQ(nat::intr7(filedev), static_cast<nat::byte>(data[i])) << i;
+            if (i == 0 || i == 1023) {
+                EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 1024) << "after read " << i + 1;
+            }
+            if (i == 1024) {
+                EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 1500);
+                EXPECT_EQ(nat::ds.inbufsiz, 476);
+            }
+        }
+        EXPECT_EQ(nat::intr7(filedev), 26);
+        EXPECT_EQ(nat::intr7(filedev), 26);  // and again while the file stays at its end
+        EXPECT_EQ(nat::ds.lastch, 26);
+        EXPECT_EQ(nat::ds.errnum, 0);
+        nat::intr32(fd);
+    });
+}
+
+TEST_F(Files, UnbufferedReadTakesOneByteAtATime) {
+    put("u.txt", "ok");
+    kit::within(m, [&] {
+        word fd = openfile("u.txt", 0);
+        nat::intr24(fd, 'i');
+        nat::intr13(filedev);
+        EXPECT_EQ(nat::intr7(filedev), 'o');
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 1);
+        EXPECT_EQ(nat::intr7(filedev), 'k');
+        EXPECT_EQ(nat::intr7(filedev), 26);
+        EXPECT_EQ(nat::ds.charin, 26);
+        nat::intr32(fd);
+    });
+}
+
+TEST_F(Files, OpeningForInputAgainRewinds) {
+    put("r.txt", "xyz");
+    kit::within(m, [&] {
+        word fd = openfile("r.txt", 0);
+        for (word letter : {word('I'), word('i')}) {
+            nat::intr24(fd, letter);
+            nat::intr13(filedev);
+            EXPECT_EQ(nat::intr7(filedev), 'x');
+            EXPECT_EQ(nat::intr7(filedev), 'y');
+            nat::intr13(filedev);
+            EXPECT_EQ(nat::intr7(filedev), 'x') << static_cast<char>(letter);
+        }
+        nat::intr32(fd);
+    });
+}
+
+TEST_F(Files, BufferedWritesGoOutInWholeBuffers) {
+    kit::within(m, [&] {
+        word fd = openfile("big.out", 1);
+        nat::intr24(fd, 'O');
+        nat::intr14(filedev);
+        for (int i = 0; i < 2048; i++) {
+            nat::intr8(filedev, 'a' + i % 26);
+            long expect = i < 1023 ? 0 : i < 2047 ? 1024 : 2048;
+            ASSERT_EQ(size("big.out"), expect) << "after write " << i + 1;
+        }
+        nat::intr15(filedev);
+        EXPECT_EQ(size("big.out"), 2048) << "the close had nothing left to write";
+
+        word small = openfile("small.out", 1);
+        nat::intr24(small, 'O');
+        nat::intr14(filedev);
+        for (char c : std::string("0123456789")) nat::intr8(filedev, c);
+        EXPECT_EQ(size("small.out"), 0);
+        nat::intr15(filedev);
+        EXPECT_EQ(get("small.out"), "0123456789");
+        nat::intr15(filedev);  // a second close writes nothing more
+        EXPECT_EQ(size("small.out"), 10);
+        EXPECT_EQ(nat::ds.errnum, 0);
+        nat::intr32(fd);
+        nat::intr32(small);
+    });
+}
+
+TEST_F(Files, UnbufferedWriteAndRewindWithoutTruncating) {
+    kit::within(m, [&] {
+        word fd = openfile("w.txt", 1);
+        nat::intr24(fd, 'o');
+        nat::intr14(filedev);
+        for (char c : std::string("hello")) nat::intr8(filedev, c);
+        EXPECT_EQ(get("w.txt"), "hello");
+        nat::intr14(filedev);
+        nat::intr8(filedev, 'J');
+        EXPECT_EQ(get("w.txt"), "Jello");
+        nat::intr32(fd);
+        EXPECT_EQ(openfile("w.txt", 1), fd) << "creating again";
+        EXPECT_EQ(size("w.txt"), 0) << "empties the file";
+        nat::intr32(fd);
+    });
+}
+
+TEST_F(Files, NewFilesTakeTheCreationMask) {
+    mode_t old = umask(022);
+    kit::within(m, [&] {
+        word fd = openfile("perm.out", 1);
+        nat::intr32(fd);
+    });
+    umask(old);
+    struct stat st{};
+    ASSERT_EQ(stat("perm.out", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(Files, WhereANameEnds) {
+    put("data.txt", "D");
+    put("a", "A");
+    struct {
+        std::string name;
+        word first;  // the first byte of the file opened
+    } cases[] = {
+        {"data.txt,more", 'D'},
+        {" a b", 'A'},
+        {"   data.txt", 'D'},
+        {"a\x01zz", 'A'},
+        {"data.txt\x7f", 'D'},
+        {std::string("a\0b", 3), 'A'},
+    };
+    kit::within(m, [&] {
+        for (auto& c : cases) {
+            word fd = openfile(c.name, 0);
+            ASSERT_GE(fd, 0) << '"' << c.name << '"';
+            nat::intr24(fd, 'i');
+            nat::intr13(filedev);
+            EXPECT_EQ(nat::intr7(filedev), c.first) << '"' << c.name << '"';
+            nat::intr32(fd);
+        }
+    });
+}
+
+TEST_F(Files, OpenFailuresRaiseError3AndGiveMinus1) {
+    put("there", "x");
+    struct {
+        const char* what;
+        std::string name;
+        word mode;
+    } cases[] = {
+        {"missing file", "absent.txt", 0},
+        {"bad mode", "there", 2},
+        {"negative mode", "there", -1},
+        {"name too long", std::string(256, 'n'), 1},
+        {"no name at all", "  ", 0},
+        {"a folder for writing", ".", 1},
+    };
+    kit::within(m, [&] {
+        nat::intr17(0);
+        for (auto& c : cases) {
+            EXPECT_EQ(openfile(c.name, c.mode), -1) << c.what;
+            EXPECT_EQ(nat::intr22(), 3) << c.what;
+        }
+        EXPECT_EQ(size(std::string(256, 'n')), -1);
+        word fd = openfile(std::string(255, 'n'), 1);  // the longest name that is taken
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(nat::intr22(), 0);
+        nat::intr32(fd);
+        nat::intr32(fd);  // closed already
+        EXPECT_EQ(nat::intr22(), 3);
+    });
+}
+
+TEST_F(Files, AttachLetters) {
+    kit::within(m, [&] {
+        nat::intr17(0);
+        nat::intr24(7, 'I');
+        nat::intr24(8, 'o');
+        EXPECT_EQ(nat::ds.infd, 7);
+        EXPECT_EQ(nat::ds.inbufflg, 'I');
+        EXPECT_EQ(nat::ds.outfd, 8);
+        EXPECT_EQ(nat::ds.outbufflg, 'o');
+        for (word bad : {word('x'), word('X'), 0, 'i' + 256, 'O' - 1}) {
+            nat::intr24(99, bad);
+            EXPECT_EQ(nat::intr22(), 3) << bad;
+            EXPECT_EQ(nat::ds.infd, 7);
+            EXPECT_EQ(nat::ds.inbufflg, 'I');
+            EXPECT_EQ(nat::ds.outfd, 8);
+            EXPECT_EQ(nat::ds.outbufflg, 'o');
+        }
+    });
+}
+
+// /dev/full takes no byte: every write fails.
+TEST_F(Files, FailedWrites) {
+    kit::within(m, [&] {
+        nat::intr17(0);
+        int full = open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+
+        nat::intr24(full, 'o');
+        nat::intr8(filedev, 'x');
+        EXPECT_EQ(nat::intr22(), 3) << "unbuffered";
+
+        nat::intr24(full, 'O');
+        nat::intr14(filedev);
+        for (int i = 0; i < 1023; i++) nat::intr8(filedev, 'x');
+        EXPECT_EQ(nat::intr22(), 0);
+        nat::intr8(filedev, 'x');
+        EXPECT_EQ(nat::intr22(), 3) << "a full buffer";
+        EXPECT_EQ(nat::ds.outinx, 0) << "its bytes are dropped";
+
+        for (int i = 0; i < 10; i++) nat::intr8(filedev, 'x');
+        nat::intr15(filedev);
+        EXPECT_EQ(nat::intr22(), 3) << "the final flush";
+        EXPECT_EQ(nat::ds.outinx, 10) << "the bytes stay waiting";
+
+        int good = open("later.out", O_WRONLY | O_CREAT, 0644);
+        nat::intr24(good, 'O');
+        nat::intr15(filedev);
+        EXPECT_EQ(nat::intr22(), 0);
+        EXPECT_EQ(size("later.out"), 10) << "the next close writes them";
+        ::close(full);
+        ::close(good);
+    });
+}
+
+// Decision: a read the system refuses is an I/O error; when that is not fatal it reads as the
+// end of the file, never as stale buffer contents.
+TEST_F(Files, AFailedReadIsAnIOError) {
+    kit::within(m, [&] {
+        nat::intr17(0);
+        int folder = open(".", O_RDONLY);
+        ASSERT_GE(folder, 0);
+        for (word letter : {word('I'), word('i')}) {
+            nat::intr24(folder, letter);
+            nat::intr13(filedev);
+            EXPECT_EQ(nat::intr7(filedev), 26) << static_cast<char>(letter);
+            EXPECT_EQ(nat::intr22(), 3) << static_cast<char>(letter);
+        }
+        ::close(folder);
+    });
+}
+
+TEST_F(Files, StartAndRestartRewindTheAttachedFiles) {
+    put("in.txt", "pq");
+    std::vector<word> firsts;
+    int status = kit::run(m, [&] {
+        if (!nat::intr19()) {
+            word fd = openfile("in.txt", 0);
+            nat::intr24(fd, 'I');
+            nat::intr13(filedev);
+            nat::intr7(filedev);
+            nat::intr7(filedev);
+            nat::intr6();
+        }
+        firsts.push_back(nat::intr7(filedev));
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(firsts, std::vector<word>{'p'});
+}
+
+}  // namespace
