@@ -1,0 +1,132 @@
+#include "art/cards.h"
+
+#include "art/glyphs.h"
+#include "art/suits.h"
+
+#include <array>
+#include <cmath>
+
+namespace art {
+namespace {
+
+constexpr rect whole = {0, 0, cardw, cardh};
+constexpr int corner = 5;  // radius of the rounded corners; everything outside them stays felt
+constexpr int indexx = 3, indexy = 2;  // the corner index, within the rows a long column shows
+
+// Pip places: column (0 left, 1 middle, 2 right) and height in twelfths of the pip area from
+// its top; a pip below the middle is drawn upside down.
+struct place {
+    int col, twelfth;
+};
+const std::array<std::vector<place>, 11> pips = {{
+    {},
+    {},
+    {{1, 0}, {1, 12}},
+    {{1, 0}, {1, 6}, {1, 12}},
+    {{0, 0}, {2, 0}, {0, 12}, {2, 12}},
+    {{0, 0}, {2, 0}, {1, 6}, {0, 12}, {2, 12}},
+    {{0, 0}, {2, 0}, {0, 6}, {2, 6}, {0, 12}, {2, 12}},
+    {{0, 0}, {2, 0}, {1, 3}, {0, 6}, {2, 6}, {0, 12}, {2, 12}},
+    {{0, 0}, {2, 0}, {1, 3}, {0, 6}, {2, 6}, {1, 9}, {0, 12}, {2, 12}},
+    {{0, 0}, {2, 0}, {0, 4}, {2, 4}, {1, 6}, {0, 8}, {2, 8}, {0, 12}, {2, 12}},
+    {{0, 0}, {2, 0}, {1, 2}, {0, 4}, {2, 4}, {0, 8}, {2, 8}, {1, 10}, {0, 12}, {2, 12}},
+}};
+
+constexpr int pipw = 13, piph = 14;
+constexpr int piptop = 16, pipbottom = cardh - 15 - piph;  // tops of the highest and lowest pips
+constexpr int pipx[3] = {20, 35, 50};                         // column centres
+
+int piprow(int twelfth) {
+    if (twelfth > 6) return piptop + pipbottom - piprow(12 - twelfth);  // exact mirror images
+    return int(std::lround(piptop + twelfth * (pipbottom - piptop) / 12.0));
+}
+
+picture blankcard() {
+    picture p(cardw, cardh, felt);
+    fillround(p, whole, corner, black);
+    fillround(p, {1, 1, cardw - 2, cardh - 2}, corner - 1, white);
+    return p;
+}
+
+void index(picture& p, int suit, int rank, std::uint8_t ink) {
+    const glyph& r = rankglyph(rank);
+    const glyph& s = suitglyph(suit);
+    int sx = indexx + r.width() + 2;
+    stamp(p, indexx, indexy, r, ink);
+    stamp(p, sx, indexy, s, ink);
+    // The same index turned half a turn about the card's centre.
+    stamp(p, cardw - indexx - r.width(), cardh - indexy - r.height(), r, ink, true);
+    stamp(p, cardw - sx - s.width(), cardh - indexy - s.height(), s, ink, true);
+}
+
+void ace(picture& p, int suit, std::uint8_t ink) {
+    // A ring of gold dots around one large symbol.
+    for (int i = 0; i < 24; ++i) {
+        double a = i * 3.14159265358979 / 12;
+        fillellipse(p, 35.5 + 25 * std::cos(a), 48 + 30 * std::sin(a), 1.3, 1.3, gold);
+    }
+    pip(p, suit, {18, 29, 35, 38}, ink);
+}
+
+}  // namespace
+
+std::uint8_t suitink(int suit, look l) {
+    static constexpr std::uint8_t four[4] = {black, red, blue, green};
+    static constexpr std::uint8_t two[4] = {black, red, red, black};
+    return (l == look::suits4 ? four : two)[suit & 3];
+}
+
+picture face(int card, look l) {
+    int suit = (card - 1) / 13, rank = (card - 1) % 13 + 1;
+    std::uint8_t ink = suitink(suit, l);
+    picture p = blankcard();
+    index(p, suit, rank, ink);
+    if (rank == 1) {
+        ace(p, suit, ink);
+    } else if (rank > 10) {
+        court(p, {13, 15, 45, 66}, suit, rank, ink);
+    } else {
+        for (const place& q : pips[std::size_t(rank)])
+            pip(p, suit, {pipx[q.col] - pipw / 2, piprow(q.twelfth), pipw, piph}, ink, q.twelfth > 6);
+    }
+    return p;
+}
+
+picture back() {
+    picture p = blankcard();
+    rect field = {4, 4, cardw - 8, cardh - 8};
+    fillround(p, field, 3, wine);
+    // A lattice of red lines with gold knots, centred on the card.
+    for (int y = field.y + 1; y < field.y + field.h - 1; ++y)
+        for (int x = field.x + 1; x < field.x + field.w - 1; ++x) {
+            int a = (x - 35 + y - 48 + 600) % 6, b = (x - 35 - y + 48 + 600) % 6;
+            if (a == 0 && b == 0) p.put(x, y, gold);
+            else if (a == 0 || b == 0) p.put(x, y, red);
+        }
+    // The medallion: the four suits in a gold ring.
+    fillellipse(p, 35.5, 48, 17, 21, gold);
+    fillellipse(p, 35.5, 48, 15, 19, cream);
+    fillellipse(p, 35.5, 48, 13, 17, wine);
+    fillellipse(p, 35.5, 48, 12, 16, cream);
+    pip(p, spades, {30, 34, 11, 12}, wine);
+    pip(p, hearts, {24, 43, 11, 11}, wine);
+    pip(p, diamonds, {37, 43, 11, 11}, wine);
+    pip(p, clubs, {30, 52, 11, 12}, wine);
+    return p;
+}
+
+picture outline() {
+    picture p(cardw, cardh, felt);
+    fillround(p, whole, corner, feltlight);
+    fillround(p, {2, 2, cardw - 4, cardh - 4}, corner - 2, felt);
+    fillround(p, {5, 5, cardw - 10, cardh - 10}, corner - 2, feltdark);
+    fillround(p, {6, 6, cardw - 12, cardh - 12}, corner - 3, felt);
+    // A faint emblem of the four suits in the middle of the place.
+    pip(p, spades, {29, 32, 13, 14}, feltdark);
+    pip(p, hearts, {21, 41, 13, 14}, feltdark);
+    pip(p, diamonds, {37, 41, 13, 14}, feltdark);
+    pip(p, clubs, {29, 50, 13, 14}, feltdark);
+    return p;
+}
+
+}  // namespace art
