@@ -11,12 +11,15 @@ namespace {
 
 constexpr word eof = 26;
 
-// The next character with every underscore dropped, so "1_000" reads as 1000.
+// The next character with every underscore dropped, so "1_000" reads as 1000. A device
+// number that names no device has raised error 3 on the read; when that is not fatal its
+// substitute character would be skipped for ever, so the number ends there as at the end of
+// input.
 word next() {
     word c;
     do c = chin();
     while (c == '_');
-    return c;
+    return static_cast<uword>(ds.nowdev) > 8 ? eof : c;
 }
 
 bool digit(word c) { return c >= '0' && c <= '9'; }

@@ -72,6 +72,26 @@ TEST(Reading, TheCharacterThatEndsTheNumberCanBeReadAgain) {
     });
 }
 
+TEST(Reading, ANonexistentDeviceEndsTheNumberWithErrorThree) {
+    nat::sim m;
+    std::vector<double> got;
+    std::vector<word> errors;
+    int status = kit::run(m, [&] {
+        nat::intr17(0);
+        got.push_back(nat::intr47(9));
+        errors.push_back(nat::intr22());
+        got.push_back(nat::intr47(-1));
+        errors.push_back(nat::intr22());
+        nat::intr17(-1);
+        nat::intr47(9);
+        ADD_FAILURE() << "a fatal device error returned";
+        return 0;
+    });
+    EXPECT_EQ(got, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(errors, (std::vector<word>{3, 3}));
+    EXPECT_EQ(status, 3);
+}
+
 // An application text from a name made at run time.
 std::vector<nat::byte> apptext(const std::string& s) {
     std::vector<nat::byte> t(s.begin(), s.end());
