@@ -165,8 +165,8 @@ TEST(Player, GetsTheNameAsOneArgumentAndIsCollected) {
     std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << log << ".part\n"
                           << "mv " << log << ".part " << log << "\n";
     chmod(script.c_str(), 0755);
-    std::string path = dir + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    setenv("PATH", path.c_str(), 1);
+    std::string oldpath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir + ":" + oldpath).c_str(), 1);
 
     const char name[] = "my tune; 'rm -rf' \"x\" $HOME.wav";
     nat::sim m;
@@ -180,6 +180,7 @@ TEST(Player, GetsTheNameAsOneArgumentAndIsCollected) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         real.onchildended(SIG_DFL);
     });
+    setenv("PATH", oldpath.c_str(), 1);
     EXPECT_EQ(slurp(log), std::string("-q\n") + name + "\n");
     EXPECT_TRUE(nochildren());
     std::remove(log.c_str());
