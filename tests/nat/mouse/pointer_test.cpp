@@ -29,6 +29,9 @@ struct screen8 : testing::Test {
         kit::within(m, [] {});
         nat::setfbp();
         nat::intr45(0x103);
+        repaint();
+    }
+    void repaint() {
         for (unsigned y = 0; y < 600; y++)
             for (unsigned x = 0; x < 800; x++) *m.pixel(x, y) = backdrop(x, y);
     }
@@ -87,24 +90,24 @@ TEST_F(screen8, HidingRestoresTheAreaExactlyWhateverWasDrawnElsewhere) {
     struct place {
         int dx, dy;  // movement from the centre, y upward
     } places[] = {{0, 0}, {-500, 400}, {395, -295}};
+    auto elsewhere = [] {  // a line that passes none of the places tried
+        nat::intr43(10, 550);
+        nat::intr42(700, 20, 30);
+    };
     for (const auto& p : places) {
+        repaint();
+        elsewhere();
+        auto want = frame();
+        repaint();
+        nat::intr85();
         m.movemouse(p.dx / 2, p.dy / 2, 0);
         m.movemouse(p.dx - p.dx / 2, p.dy - p.dy / 2, 0);
         nat::intr86();
         nat::intr86();
         nat::intr77(-1);
-        nat::intr42(10, 550, 30);  // a line far from every place tried
-        nat::intr43(700, 20);
-        nat::intr42(700, 20, 30);
+        elsewhere();
         nat::intr77(0);
-        auto want = plain();
-        auto got = frame();
-        unsigned diffs = 0;
-        for (std::size_t i = 0; i < want.size(); i++) diffs += got[i] != want[i] && got[i] != 30;
-        EXPECT_EQ(diffs, 0u) << "tip " << ds.mousex << "," << ds.mousey;
-        for (unsigned y = 0; y < 600; y++)
-            for (unsigned x = 0; x < 800; x++) *m.pixel(x, y) = backdrop(x, y);
-        nat::intr85();
+        EXPECT_EQ(frame(), want) << "tip " << ds.mousex << "," << ds.mousey;
     }
 }
 
