@@ -27,15 +27,16 @@ void put(const char* s) {
     while (*s) fchout(static_cast<byte>(*s++));
 }
 
-// The mantissa d, the layout's field width w and the decimal exponent e after scaling.
+// The layout, its mantissa d, its field width w and the decimal exponent e after scaling.
 struct scaled {
+    layout how;
     double d;
     word w;
     word e;
 };
 
 // Brings d to [1, base) by steps of base, counting the exponent in powers of ten.
-scaled normalise(double d, double base, word step, word w) {
+scaled normalise(layout how, double d, double base, word step, word w) {
     word e = 0;
     if (d != 0.0) {
         while (d < 1.0) {
@@ -47,20 +48,13 @@ scaled normalise(double d, double base, word step, word w) {
             e += step;
         }
     }
-    return {d, w, e};
+    return {how, d, w, e};
 }
 
-scaled scale(double d, word form1, layout& how) {
-    if (form1 > 0) {
-        how = layout::fixed;
-        return {d, form1, 0};
-    }
-    if (form1 == 0) {
-        how = layout::scientific;
-        return normalise(d, 10.0, 1, 2);
-    }
-    how = layout::engineering;
-    return normalise(d, 1000.0, 3, 4);
+scaled scale(double d, word form1) {
+    if (form1 > 0) return {layout::fixed, d, form1, 0};
+    if (form1 == 0) return normalise(layout::scientific, d, 10.0, 1, 2);
+    return normalise(layout::engineering, d, 1000.0, 3, 4);
 }
 
 // Writes e as the exponent field: at least three digits, zero-padded.
@@ -104,8 +98,8 @@ void flout(double x) {
         return;
     }
     bool negative = x < 0;
-    layout how;
-    scaled s = scale(std::fabs(x), ds.scr.form1, how);
+    scaled s = scale(std::fabs(x), ds.scr.form1);
+    layout how = s.how;
     double d = s.d;
     word e = s.e;
     word decimals = ds.scr.form2;
