@@ -223,11 +223,10 @@ TEST(StringDevice, AFullRingSkipsTheOverwrittenUnreadByte) {
     nat::sim m;
     kit::within(m, [&] {
         load(std::string(255, 'x'));  // full, reader at the oldest byte
-        nat::intr8(strdev, 'y');
-        EXPECT_EQ(held().size(), 255u);
-        nat::intr13(strdev);
-        for (int i = 0; i < 254; i++) nat::intr7(strdev);
-        EXPECT_EQ(nat::intr7(strdev), 'y');
+        nat::intr8(strdev, 'y');  // drops the oldest x, which the reader was about to take
+        std::string rest;
+        for (word c; (c = nat::intr7(strdev)) != 26;) rest.push_back(static_cast<char>(c));
+        EXPECT_EQ(rest, std::string(254, 'x') + "y");
     });
 }
 
