@@ -52,6 +52,10 @@ word app() {
     nat::intr96('z');  // may be refused without privilege
     report("i", settle(1) > 0 ? nat::intr89() : 0);
     report("s", nat::intr93());
+    nat::intr75(1);
+    say("<ctrl>");
+    report("c", nat::intr7(1));  // Ctrl-C arrives as a byte, not as a signal
+    report("e", nat::intr89());  // Enter arrives as 13
     return 7;
 }
 
@@ -59,7 +63,7 @@ class Terminal : public ::testing::Test {
 protected:
     void SetUp() override {
         master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
+        if (master < 0) GTEST_SKIP() << "no pseudo-terminals on this machine";
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         name = ptsname(master);
@@ -151,10 +155,14 @@ TEST_F(Terminal, RawModeKeysAndRestore) {
     bool refused = seen.find("<i0>") != std::string::npos;
     EXPECT_TRUE(inserted || refused) << seen;
 
+    ASSERT_TRUE(await("<ctrl>")) << seen;
+    type("\x03\r");
+
     EXPECT_EQ(finish(), 7) << seen;
     // A pseudo-terminal answers neither console request; the framebuffer and the mouse are
     // absent here, and none of that stops the program.
     EXPECT_NE(seen.find("<s0>"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("<c3><e13>"), std::string::npos) << seen;
 
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
