@@ -12,7 +12,7 @@ void micefeed::open(int width, int height) {
     my = static_cast<int>(static_cast<unsigned>(height) / 2);
     sent = 0;
     changes.clear();
-    target.buttons = 0;
+    target = {mx, my, 0};  // until the player points somewhere, the runtime's centre
 }
 
 micefeed::goal micefeed::aim(int x, int y, int buttons) const {

@@ -71,6 +71,7 @@ int window::miceopen() {
     if (fd < 0) return fd;
     mice.packets.clear();
     feed.open(static_cast<int>(fb.var.xres), static_cast<int>(fb.var.yres));
+    if (wx < 0 && win && SDL_GetMouseFocus() == win) SDL_GetMouseState(&wx, &wy);
     if (wx >= 0) {
         point p = framepoint(wx, wy);
         feed.point(p.x, p.y);

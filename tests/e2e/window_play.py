@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Plays quorvane-window under Xvfb the way a person would, with xdotool, and compares its
+screenshots with the simulated machine's rendering of the same game.
+
+usage: window_play.py QUORVANE-WINDOW WINDOW-REFERENCE   (run from the build folder)
+Exit status 0 passed, 1 failed, 77 skipped (no Xvfb).
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+
+class Picture:
+    """An RGB picture read from ImageMagick's PPM output."""
+
+    def __init__(self, ppm):
+        fields, pos = [], 0
+        while len(fields) < 4:  # magic, width, height, maximum
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos)
+                continue
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        assert fields[0] == b"P6" and fields[3] == b"255", "an 8-bit binary PPM"
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:pos + 1 + 3 * self.width * self.height]
+
+    def getpixel(self, xy):
+        i = 3 * (xy[1] * self.width + xy[0])
+        return self.data[i:i + 3]
+
+    def crop(self, box):
+        x0, y0, x1, y1 = box
+        return b"".join(self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)] for y in range(y0, y1))
+
+
+def picture(source, env=None):
+    """source: a file, or "x:root" for the whole X screen."""
+    args = ["import", "-window", "root", "-depth", "8", "ppm:-"] if source == "x:root" else ["convert", source, "-depth", "8", "ppm:-"]
+    return Picture(subprocess.run(args, env=env, capture_output=True, timeout=10, check=True).stdout)
+
+# The game pointer: "#" outline, "." fill, blank not drawn (tip at the top-left).
+ARROW = [
+    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
+    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
+    "#.........# ", "#......#####", "#...#..#    ", "#..##..#    ", "#.#  #..#   ",
+    "##   #..#   ", "#     #..#  ", "      #..#  ", "       #..# ", "       #..# ",
+    "        ##  ",
+]
+
+# Parts of the board that every deal shares (x0, y0, x1, y1), in frame pixels.
+MESSAGE = (16, 0, 240, 16)
+STATIC = {
+    "title": (320, 0, 464, 16),
+    "status line": (0, 17, 800, 20),
+    "home stacks": (30, 30, 110, 478),
+    "buttons": (34, 500, 97, 583),
+}
+FACE_DOWN = (248, 46)   # the top card of column 1 is face down in every deal
+REF_POINTER = (400, 300)  # where the reference leaves the pointer: the runtime's centre
+
+failures = []
+passed = 0
+
+
+def check(ok, what):
+    global passed
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if ok:
+        passed += 1
+    else:
+        failures.append(what)
+    return ok
+
+
+def wait_for(pred, timeout, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = pred()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+class Display:
+    def __init__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        end = time.monotonic() + 10
+        while not number.endswith(b"\n") and time.monotonic() < end:
+            ready, _, _ = select.select([r], [], [], 0.2)
+            if ready:
+                chunk = os.read(r, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(r)
+        if not number.strip():
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def run(self, *args):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=10)
+
+    def shot(self):
+        return picture("x:root", self.env)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=5)
+
+
+def region(img, box, dx=0, dy=0):
+    x0, y0, x1, y1 = box
+    return img.crop((x0 + dx, y0 + dy, x1 + dx, y1 + dy))
+
+
+def pointer_at(img, x, y, ref, ox, oy):
+    """True when the arrow's drawn cells at frame (x, y) equal those of the reference's."""
+    rx, ry = REF_POINTER
+    for row, cells in enumerate(ARROW):
+        for col, c in enumerate(cells):
+            if c != " " and img.getpixel((ox + x + col, oy + y + row)) != ref.getpixel((rx + col, ry + row)):
+                return False
+    return True
+
+
+def main():
+    window_exe, reference_exe = sys.argv[1], sys.argv[2]
+    if not shutil.which("Xvfb"):
+        print("skipped: Xvfb is not installed")
+        return 77
+    for tool in ("xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"FAIL {tool} is not installed (tools/packages.txt)")
+            return 1
+    out = os.path.join(os.getcwd(), "test-output")
+    os.makedirs(out, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="window-play-")
+
+    dealt_png, refused_png = os.path.join(out, "window-ref-dealt.png"), os.path.join(out, "window-ref-refused.png")
+    r = subprocess.run([reference_exe, dealt_png, refused_png], capture_output=True, text=True, timeout=60)
+    if not check(r.returncode == 0, "the simulated machine renders the reference: " + r.stderr.strip()):
+        return 1
+    dealt, refused = picture(dealt_png), picture(refused_png)
+
+    display = Display()
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    errors = open(os.path.join(tmp, "stderr"), "w+")
+    game = subprocess.Popen([window_exe], stdin=slave, stdout=slave, stderr=errors, env=display.env)
+    try:
+        wid = wait_for(lambda: display.run("xdotool", "search", "--name", "^Quorvane Solitaire$").stdout.split(), 10)
+        if not check(bool(wid), 'a window titled "Quorvane Solitaire" opens'):
+            return 1
+        geo = dict(line.split("=") for line in display.run("xdotool", "getwindowgeometry", "--shell", wid[0]).stdout.split())
+        ox, oy = int(geo["X"]), int(geo["Y"])
+        check((int(geo["WIDTH"]), int(geo["HEIGHT"])) == (800, 600), "it opens at 800 x 600")
+        display.run("xdotool", "mousemove", str(ox + 700), str(oy + 560))
+
+        board = wait_for(lambda: (lambda im: im if region(im, MESSAGE, ox, oy) == region(dealt, MESSAGE) else None)(display.shot()), 20)
+        if not check(board is not None, 'the dealt board asks "Click on a card to move"'):
+            return 1
+        display.run("import", "-window", "root", os.path.join(out, "window-dealt.png"))
+        for name, box in STATIC.items():
+            check(region(board, box, ox, oy) == region(dealt, box), f"{name}: as the simulated machine draws them")
+
+        display.run("xdotool", "mousemove", str(ox + FACE_DOWN[0]), str(oy + FACE_DOWN[1]), "click", "1")
+        msg = wait_for(lambda: region(display.shot(), MESSAGE, ox, oy) == region(refused, MESSAGE), 1.8)
+        check(msg, 'a click on a face-down card is refused with "Only face-up cards can move"')
+
+        for x, y in ((600, 520), (137, 411), (0, 0), (799, 599)):
+            display.run("xdotool", "mousemove", str(ox + x), str(oy + y))
+            w = min(12, 800 - x)
+            h = min(21, 600 - y)
+            seen = wait_for(lambda: (lambda im: pointer_at(im, x, y, dealt, ox, oy) if w == 12 and h == 21
+                                     else im.getpixel((ox + x, oy + y)) == dealt.getpixel(REF_POINTER))(display.shot()), 3)
+            check(seen, f"the game's pointer follows the mouse to ({x}, {y}) exactly")
+
+        display.run("xdotool", "mousemove", str(ox + 700), str(oy + 560))
+        display.run("xdotool", "key", "u")
+        time.sleep(0.2)
+        display.run("xdotool", "key", "Escape")
+        try:
+            status = game.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, f"Escape ends the program with status 0 (status {status})")
+        check(termios.tcgetattr(slave) == before, "the launching terminal's settings are unchanged")
+        text = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            text += chunk
+        check(b"\x1b" not in text, f"no console escape sequences reach the terminal ({text!r})")
+        errors.seek(0)
+        err = errors.read()
+        check(err == "", f"nothing on standard error ({err.strip()!r})")
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        display.close()
+        os.close(master)
+        os.close(slave)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
