@@ -33,7 +33,7 @@ const std::array<std::vector<place>, 11> pips = {{
 }};
 
 constexpr int pipw = 13, piph = 14;
-constexpr int piptop = 16, pipbottom = cardh - 15 - piph;  // tops of the highest and lowest pips
+constexpr int piptop = 16, pipbottom = cardh - piptop - piph;  // tops of the highest and lowest pips
 constexpr int pipx[3] = {20, 35, 50};                         // column centres
 
 int piprow(int twelfth) {
@@ -66,6 +66,17 @@ void ace(picture& p, int suit, std::uint8_t ink) {
         fillellipse(p, 35.5 + 25 * std::cos(a), 48 + 30 * std::sin(a), 1.3, 1.3, gold);
     }
     pip(p, suit, {18, 29, 35, 38}, ink);
+}
+
+// The four suits in a cross about the card's centre, each symbol size pixels wide, gap pixels
+// further out than touching.
+void rosette(picture& p, int size, int gap, std::uint8_t c) {
+    int h = size + 1;
+    int cx = cardw / 2 - size / 2, cy = cardh / 2 - h / 2;
+    pip(p, spades, {cx, cy - h + 1 - gap / 2, size, h}, c);
+    pip(p, hearts, {cx - size + 1 - gap / 2, cy, size, h}, c);
+    pip(p, diamonds, {cx + size - 1 + gap / 2, cy, size, h}, c);
+    pip(p, clubs, {cx, cy + h - 1 + gap / 2, size, h}, c);
 }
 
 }  // namespace
@@ -104,14 +115,11 @@ picture back() {
             else if (a == 0 || b == 0) p.put(x, y, red);
         }
     // The medallion: the four suits in a gold ring.
-    fillellipse(p, 35.5, 48, 17, 21, gold);
-    fillellipse(p, 35.5, 48, 15, 19, cream);
-    fillellipse(p, 35.5, 48, 13, 17, wine);
-    fillellipse(p, 35.5, 48, 12, 16, cream);
-    pip(p, spades, {30, 34, 11, 12}, wine);
-    pip(p, hearts, {24, 43, 11, 11}, wine);
-    pip(p, diamonds, {37, 43, 11, 11}, wine);
-    pip(p, clubs, {30, 52, 11, 12}, wine);
+    fillellipse(p, 35.5, 48, 21, 26, gold);
+    fillellipse(p, 35.5, 48, 19, 24, cream);
+    fillellipse(p, 35.5, 48, 17.5, 22.5, wine);
+    fillellipse(p, 35.5, 48, 16.5, 21.5, cream);
+    rosette(p, 11, 0, wine);
     return p;
 }
 
@@ -121,11 +129,7 @@ picture outline() {
     fillround(p, {2, 2, cardw - 4, cardh - 4}, corner - 2, felt);
     fillround(p, {5, 5, cardw - 10, cardh - 10}, corner - 2, feltdark);
     fillround(p, {6, 6, cardw - 12, cardh - 12}, corner - 3, felt);
-    // A faint emblem of the four suits in the middle of the place.
-    pip(p, spades, {29, 32, 13, 14}, feltdark);
-    pip(p, hearts, {21, 41, 13, 14}, feltdark);
-    pip(p, diamonds, {37, 41, 13, 14}, feltdark);
-    pip(p, clubs, {29, 50, 13, 14}, feltdark);
+    rosette(p, 11, 2, feltdark);  // faint, so the place reads as empty
     return p;
 }
 

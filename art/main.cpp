@@ -1,6 +1,7 @@
 // quorvane-art OUT.bmp [classic]: writes the sprite sheet.
-// quorvane-art --samples [classic]: prints "x y index" for a spread of points of the sheet, so
-// that a test with an independent decoder can check the file against what was meant.
+// quorvane-art --samples [classic]: prints the 16 colours ("colour i r g b") and "x y index" for
+// a spread of points of the sheet, so that a test with an independent decoder can check the
+// file against what was meant.
 #include "art/sheet.h"
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 namespace {
 
 int samples(const art::sheet& s) {
+    for (std::size_t i = 0; i < s.palette.size(); ++i)
+        std::printf("colour %zu %d %d %d\n", i, s.palette[i].r, s.palette[i].g, s.palette[i].b);
     // Primes as steps, so the points fall on every kind of pixel: borders, pips, glyphs.
     for (int y = 0; y < s.pic.h; y += 7)
         for (int x = (y * 3) % 11; x < s.pic.w; x += 11) std::printf("%d %d %d\n", x, y, s.pic.get(x, y));

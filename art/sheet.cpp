@@ -8,14 +8,14 @@ namespace {
 
 // Both looks share one palette; they differ only in which ink each suit takes.
 constexpr std::array<rgb, 16> colours = {{
-    {24, 104, 62},    // felt: the board
-    {19, 91, 54},     // feltdark
-    {72, 150, 104},   // feltlight
-    {16, 16, 24},     // black
+    {30, 118, 70},    // felt: the board
+    {26, 110, 65},    // feltdark
+    {80, 158, 110},   // feltlight
+    {10, 10, 16},     // black
     {208, 24, 36},    // red
     {24, 78, 204},    // blue
     {8, 132, 52},     // green
-    {250, 238, 180},  // cream: the status text
+    {255, 246, 196},  // cream: the status text
     {136, 138, 150},  // grey
     {200, 202, 212},  // silver
     {226, 176, 36},   // gold

@@ -29,10 +29,14 @@ picture button(int b, bool pressed) {
     rect face = {1, 1, buttonw - 2, buttonh - 2};
     // At rest the light falls on the top and left edge; pressed, the face sinks: the shadow
     // moves to the top and left and the label moves one pixel down and right.
-    fillround(p, face, 3, pressed ? slate : white);
-    fillround(p, {face.x + 1, face.y + 1, face.w - 1, face.h - 1}, 3, pressed ? grey : slate);
-    fillround(p, {face.x + 1, face.y + 1, face.w - 2, face.h - 2}, 3, pressed ? grey : silver);
-    if (pressed) fillround(p, {face.x + 2, face.y + 2, face.w - 3, face.h - 3}, 2, silver);
+    if (pressed) {
+        fillround(p, face, 3, slate);
+        fillround(p, {face.x + 2, face.y + 2, face.w - 2, face.h - 2}, 2, grey);
+    } else {
+        fillround(p, face, 3, white);
+        fillround(p, {face.x + 1, face.y + 1, face.w - 1, face.h - 1}, 3, slate);
+        fillround(p, {face.x + 1, face.y + 1, face.w - 2, face.h - 2}, 3, silver);
+    }
     std::string_view label = labels[std::size_t(b)];
     int shift = pressed ? 1 : 0;
     text(p, (buttonw - textwidth(label)) / 2 + shift, 7 + shift, label, black);

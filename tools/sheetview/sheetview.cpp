@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string dir = argv[2];
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);  // a failure shows when writing
     screen shown(w, h);
     shown.colours = sheet.colours;
     for (int y = 0; y < h; ++y)
