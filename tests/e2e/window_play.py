@@ -97,7 +97,7 @@ class Display:
     def __init__(self):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1700x1300x24", "-nolisten", "tcp"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
@@ -132,14 +132,134 @@ def region(img, box, dx=0, dy=0):
     return img.crop((x0 + dx, y0 + dy, x1 + dx, y1 + dy))
 
 
-def pointer_at(img, x, y, ref, ox, oy):
-    """True when the arrow's drawn cells at frame (x, y) equal those of the reference's."""
+def pointer_at(img, x, y, ref, ox, oy, scale):
+    """True when the arrow's drawn cells at frame (x, y), shown at the given scale, equal
+    those of the reference's pointer."""
     rx, ry = REF_POINTER
     for row, cells in enumerate(ARROW):
         for col, c in enumerate(cells):
-            if c != " " and img.getpixel((ox + x + col, oy + y + row)) != ref.getpixel((rx + col, ry + row)):
+            if c != " " and img.getpixel((ox + scale * (x + col), oy + scale * (y + row))) != ref.getpixel((rx + col, ry + row)):
                 return False
     return True
+
+
+class Game:
+    """quorvane-window started from a terminal of its own (a pseudo-terminal)."""
+
+    def __init__(self, display, exe):
+        self.display = display
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.errors = tempfile.TemporaryFile("w+")
+        self.proc = subprocess.Popen([exe], stdin=self.slave, stdout=self.slave, stderr=self.errors, env=display.env)
+
+    def find(self):
+        """The window's top-left corner on the screen, or None."""
+        wid = wait_for(lambda: self.display.run("xdotool", "search", "--name", "^Quorvane Solitaire$").stdout.split(), 10)
+        if not check(bool(wid), 'a window titled "Quorvane Solitaire" opens'):
+            return None
+        self.wid = wid[0]
+        geo = self.geometry()
+        check(geo[2:] == (800, 600), "it opens at 800 x 600")
+        return geo[:2]
+
+    def geometry(self):
+        out = self.display.run("xdotool", "getwindowgeometry", "--shell", self.wid).stdout
+        geo = dict(line.split("=") for line in out.split())
+        return int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])
+
+    def wait_board(self, ox, oy, dealt):
+        board = wait_for(lambda: (lambda im: im if region(im, MESSAGE, ox, oy) == region(dealt, MESSAGE) else None)(
+            self.display.shot()), 20)
+        check(board is not None, 'the dealt board asks "Click on a card to move"')
+        return board
+
+    def end(self, how):
+        """Waits for the program to end and checks it left its terminal as it found it."""
+        try:
+            status = self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            status = self.proc.wait()
+        check(status == 0, f"{how} ends the program with status 0 (status {status})")
+        check(termios.tcgetattr(self.slave) == self.before, "the launching terminal's settings are unchanged")
+        text = b""
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            text += chunk
+        check(b"\x1b" not in text, f"no console escape sequences reach the terminal ({text!r})")
+        self.errors.seek(0)
+        err = self.errors.read()
+        check(err == "", f"nothing on standard error ({err.strip()!r})")
+        os.close(self.master)
+        os.close(self.slave)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def play(display, exe, dealt, refused, out):
+    game = Game(display, exe)
+    try:
+        corner = game.find()
+        if corner is None:
+            return
+        ox, oy = corner
+        display.run("xdotool", "mousemove", str(ox + 700), str(oy + 560))
+        board = game.wait_board(ox, oy, dealt)
+        if board is None:
+            return
+        display.run("import", "-window", "root", os.path.join(out, "window-dealt.png"))
+        for name, box in STATIC.items():
+            check(region(board, box, ox, oy) == region(dealt, box), f"{name}: as the simulated machine draws them")
+
+        display.run("xdotool", "mousemove", str(ox + FACE_DOWN[0]), str(oy + FACE_DOWN[1]), "click", "1")
+        msg = wait_for(lambda: region(display.shot(), MESSAGE, ox, oy) == region(refused, MESSAGE), 1.8)
+        check(msg, 'a click on a face-down card is refused with "Only face-up cards can move"')
+
+        for x, y in ((600, 520), (137, 411), (0, 0), (799, 599)):
+            display.run("xdotool", "mousemove", str(ox + x), str(oy + y))
+            whole = x + 12 <= 800 and y + 21 <= 600
+            seen = wait_for(lambda: (lambda im: pointer_at(im, x, y, dealt, ox, oy, 1) if whole
+                                     else im.getpixel((ox + x, oy + y)) == dealt.getpixel(REF_POINTER))(display.shot()), 3)
+            check(seen, f"the game's pointer follows the mouse to ({x}, {y}) exactly")
+
+        # Twice the size: the picture doubles, and the pointer still sits under the mouse.
+        display.run("xdotool", "windowmove", game.wid, "0", "0")
+        display.run("xdotool", "windowsize", game.wid, "1600", "1200")
+        ox, oy = game.geometry()[:2]
+        display.run("xdotool", "mousemove", str(ox + 2 * 600 + 1), str(oy + 2 * 520 + 1))
+        scaled = wait_for(lambda: (lambda im: pointer_at(im, 600, 520, dealt, ox, oy, 2) and
+                                   all(im.getpixel((ox + 2 * x, oy + 2 * y)) == dealt.getpixel((x, y))
+                                       for x in range(320, 464) for y in range(0, 20)))(display.shot()), 5)
+        check(scaled, "at 1600 x 1200 the picture is scaled twice and the pointer follows")
+
+        display.run("xdotool", "key", "u")
+        display.run("xdotool", "key", "Escape")
+        game.end("Escape")
+    finally:
+        game.kill()
+
+
+def close(display, exe, dealt):
+    """Closing the window (here: the signal SDL turns into a quit, as a window manager's close
+    is) ends the game through the runtime's shutdown."""
+    game = Game(display, exe)
+    try:
+        corner = game.find()
+        if corner is None or game.wait_board(*corner, dealt) is None:
+            return
+        game.proc.terminate()
+        game.end("closing the window")
+    finally:
+        game.kill()
 
 
 def main():
@@ -153,7 +273,6 @@ def main():
             return 1
     out = os.path.join(os.getcwd(), "test-output")
     os.makedirs(out, exist_ok=True)
-    tmp = tempfile.mkdtemp(prefix="window-play-")
 
     dealt_png, refused_png = os.path.join(out, "window-ref-dealt.png"), os.path.join(out, "window-ref-refused.png")
     r = subprocess.run([reference_exe, dealt_png, refused_png], capture_output=True, text=True, timeout=60)
@@ -162,68 +281,11 @@ def main():
     dealt, refused = picture(dealt_png), picture(refused_png)
 
     display = Display()
-    master, slave = pty.openpty()
-    before = termios.tcgetattr(slave)
-    errors = open(os.path.join(tmp, "stderr"), "w+")
-    game = subprocess.Popen([window_exe], stdin=slave, stdout=slave, stderr=errors, env=display.env)
     try:
-        wid = wait_for(lambda: display.run("xdotool", "search", "--name", "^Quorvane Solitaire$").stdout.split(), 10)
-        if not check(bool(wid), 'a window titled "Quorvane Solitaire" opens'):
-            return 1
-        geo = dict(line.split("=") for line in display.run("xdotool", "getwindowgeometry", "--shell", wid[0]).stdout.split())
-        ox, oy = int(geo["X"]), int(geo["Y"])
-        check((int(geo["WIDTH"]), int(geo["HEIGHT"])) == (800, 600), "it opens at 800 x 600")
-        display.run("xdotool", "mousemove", str(ox + 700), str(oy + 560))
-
-        board = wait_for(lambda: (lambda im: im if region(im, MESSAGE, ox, oy) == region(dealt, MESSAGE) else None)(display.shot()), 20)
-        if not check(board is not None, 'the dealt board asks "Click on a card to move"'):
-            return 1
-        display.run("import", "-window", "root", os.path.join(out, "window-dealt.png"))
-        for name, box in STATIC.items():
-            check(region(board, box, ox, oy) == region(dealt, box), f"{name}: as the simulated machine draws them")
-
-        display.run("xdotool", "mousemove", str(ox + FACE_DOWN[0]), str(oy + FACE_DOWN[1]), "click", "1")
-        msg = wait_for(lambda: region(display.shot(), MESSAGE, ox, oy) == region(refused, MESSAGE), 1.8)
-        check(msg, 'a click on a face-down card is refused with "Only face-up cards can move"')
-
-        for x, y in ((600, 520), (137, 411), (0, 0), (799, 599)):
-            display.run("xdotool", "mousemove", str(ox + x), str(oy + y))
-            w = min(12, 800 - x)
-            h = min(21, 600 - y)
-            seen = wait_for(lambda: (lambda im: pointer_at(im, x, y, dealt, ox, oy) if w == 12 and h == 21
-                                     else im.getpixel((ox + x, oy + y)) == dealt.getpixel(REF_POINTER))(display.shot()), 3)
-            check(seen, f"the game's pointer follows the mouse to ({x}, {y}) exactly")
-
-        display.run("xdotool", "mousemove", str(ox + 700), str(oy + 560))
-        display.run("xdotool", "key", "u")
-        time.sleep(0.2)
-        display.run("xdotool", "key", "Escape")
-        try:
-            status = game.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            status = None
-        check(status == 0, f"Escape ends the program with status 0 (status {status})")
-        check(termios.tcgetattr(slave) == before, "the launching terminal's settings are unchanged")
-        text = b""
-        while select.select([master], [], [], 0)[0]:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            text += chunk
-        check(b"\x1b" not in text, f"no console escape sequences reach the terminal ({text!r})")
-        errors.seek(0)
-        err = errors.read()
-        check(err == "", f"nothing on standard error ({err.strip()!r})")
+        play(display, window_exe, dealt, refused, out)
+        close(display, window_exe, dealt)
     finally:
-        if game.poll() is None:
-            game.kill()
-            game.wait()
         display.close()
-        os.close(master)
-        os.close(slave)
     print(f"{passed} passed, {len(failures)} failed")
     return 1 if failures else 0
 

@@ -121,7 +121,9 @@ TEST(WindowMouse, MiddleButtonAndButtonsHeldWhileMoving) {
 
 TEST(WindowMouse, AnOpenRecentresAndForgetsWhatWasOwed) {
     nat::micefeed f;
+    nat::packet p;
     f.open(800, 600);
+    EXPECT_FALSE(f.next(p)) << "until the player points, the pointer stays at the centre";
     f.point(0, 0);
     f.press(0, 0, 1);
     // the game switches mode: the runtime re-centres on the new screen
