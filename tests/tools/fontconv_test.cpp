@@ -57,6 +57,11 @@ TEST(fontconv, picks_glyphs_through_the_unicode_table) {
     table[9] = {0x00C4};
     table[8] = {0x0041};  // a second claim on 'A': the first glyph listed wins
     table[255] = {0x0043};  // glyph 255 is filled with 0: an empty glyph is no glyph for 'C'
+    // Glyph 20 is the single vertical and only stands in for the double one (code 186), which
+    // the converter must then draw; glyph 21 lists the pilcrow second, after a code point code
+    // page 437 does not have, so it is the pilcrow's own.
+    table[20] = {0x2502, 0x2551};
+    table[21] = {0x0410, 0x00B6};
     fontconv::psf p;
     std::string why;
     ASSERT_TRUE(fontconv::parsepsf(makepsf(14, 512, table), p, why)) << why;
@@ -66,7 +71,8 @@ TEST(fontconv, picks_glyphs_through_the_unicode_table) {
         int code;
         bool have;
         int fill;  // glyph number + 1 it was copied from (kept to a byte)
-    } cases[] = {{'A', true, 9}, {219, true, 301}, {32, true, 8}, {142, true, 10}, {'B', false, 0}, {'C', false, 0}};
+    } cases[] = {{'A', true, 9}, {219, true, 301}, {32, true, 8}, {142, true, 10}, {'B', false, 0}, {'C', false, 0},
+                 {179, true, 21}, {186, false, 0}, {20, true, 22}};
     for (auto& c : cases) {
         EXPECT_EQ(f.have[c.code], c.have) << c.code;
         if (c.have) {
@@ -114,6 +120,16 @@ TEST(fontconv, mends_every_hole) {
         for (int r = 0; r < f.height; r++) ink += f.bits[16 * f.height + r] != 0;
         EXPECT_GT(ink, 0) << "code 16 drawn at height " << f.height;
     }
+}
+
+TEST(fontconv, draws_double_box_lines_across_the_fonts_own_crossing) {
+    // Code 205 (double horizontal) and 186 (double vertical) at height 16, crossing at row 7.
+    std::uint8_t g[16];
+    ASSERT_TRUE(fontconv::draw(205, 16, 7, g));
+    for (int r = 0; r < 16; r++) EXPECT_EQ(g[r], r == 6 || r == 8 ? 0xFF : 0) << r;
+    ASSERT_TRUE(fontconv::draw(186, 16, 7, g));
+    for (int r = 0; r < 16; r++) EXPECT_EQ(g[r], 0x36) << r;
+    EXPECT_FALSE(fontconv::draw('A', 16, 7, g));
 }
 
 TEST(fontconv, writes_one_array_per_font) {

@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
         names.push_back(argv[i]);
         sizes.push_back(fontconv::pick(p));
     }
-    for (int c : fontconv::mend(sizes)) std::fprintf(stderr, "fontconv: drew code %d, no font has it\n", c);
+    std::vector<int> drawn = fontconv::mend(sizes);
+    if (!drawn.empty()) {
+        std::string codes;
+        for (int c : drawn) codes += " " + std::to_string(c);
+        std::fprintf(stderr, "fontconv: no font shows codes%s right; they are drawn\n", codes.c_str());
+    }
     for (std::size_t i = 0; i < sizes.size(); i++)
         for (int c = 0; c < 256; c++)
             if (!sizes[i].have[c]) return fail(names[i] + ": no glyph for code " + std::to_string(c));

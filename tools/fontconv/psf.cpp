@@ -81,11 +81,40 @@ const char32_t cp437[256] = {
 
 namespace {
 
+// Codes a console font lists in its Unicode table on the wrong picture: the 8-line font
+// shows most of the Greek letters and maths signs of 224-239 as other symbols (beta for
+// alpha, box pieces for gamma, sigma and phi, the identity sign for pi ...). They are taken
+// from a sibling size instead, like a missing glyph.
+struct fault {
+    int height;
+    int code;
+};
+const fault misdrawings[] = {
+    {8, 224}, {8, 226}, {8, 227}, {8, 228}, {8, 229}, {8, 231},
+    {8, 232}, {8, 233}, {8, 234}, {8, 235}, {8, 237}, {8, 238},
+};
+
+bool misdrawn(int height, int c) {
+    for (const auto& m : misdrawings)
+        if (m.height == height && m.code == c) return true;
+    return false;
+}
+
 int glyphof(const psf& p, char32_t u) {
     for (int g = 0; g < p.count; g++)
         for (char32_t v : p.unicode[g])
             if (v == u) return g;
     return -1;
+}
+
+// A font that lacks a picture lists its code point on a look-alike (the double box lines on
+// the single ones, the triangle on the arrow). When another code page 437 code shows the same
+// glyph under its first-listed code point, this code only borrows it.
+bool standin(const psf& p, const int* glyph, int c) {
+    if (p.unicode[glyph[c]].front() == cp437[c]) return false;
+    for (int d = 0; d < 256; d++)
+        if (d != c && glyph[d] == glyph[c]) return true;
+    return false;
 }
 
 }  // namespace
@@ -95,9 +124,11 @@ font pick(const psf& p) {
     f.height = p.height;
     f.bits.assign(256 * p.height, 0);
     f.have.assign(256, false);
+    int glyph[256];
+    for (int c = 0; c < 256; c++) glyph[c] = glyphof(p, cp437[c]);
     for (int c = 0; c < 256; c++) {
-        int g = glyphof(p, cp437[c]);
-        if (g < 0) continue;
+        int g = glyph[c];
+        if (g < 0 || misdrawn(p.height, c) || standin(p, glyph, c)) continue;
         const std::uint8_t* rows = &p.glyphs[g * p.height];
         // Some releases list a code point on an empty glyph (U+00B6 in the 14-line font): a
         // printable code with no ink is as much a hole as a missing one.
@@ -133,31 +164,27 @@ std::vector<std::uint8_t> resize(const std::uint8_t* rows, int from, int to) {
 
 namespace {
 
-// The last resort, for codes no size has (the console fonts draw U+25BA and U+25C4 nowhere):
-// drawn at 8x8, bit 7 leftmost, and resized to each height. The converter reports each one.
-struct picture {
-    int code;
-    std::uint8_t rows[8];
-};
-const picture drawn[] = {
-    {0x10, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},
-    {0x11, {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00}},
-};
-
-const picture* drawing(int c) {
-    for (const auto& p : drawn)
-        if (p.code == c) return &p;
-    return nullptr;
-}
-
 bool blank(int c) { return c == 0 || c == 32 || c == 255; }
 
-// The sibling to borrow from: the nearest height that has the glyph.
+// Drawn box pieces cross where the font's own horizontal line runs.
+int midrow(const font& f) {
+    const std::uint8_t* g = &f.bits[196 * f.height];
+    for (int r = 1; r + 1 < f.height; r++)
+        if (g[r] == 0xFF) return r;
+    return f.height / 2;
+}
+
+// The sibling to borrow from: a taller one of a whole multiple of the height if there is one
+// (halving 16 lines keeps every stroke in the same place), else the nearest height.
 const font* sibling(const std::vector<font>& sizes, const font& f, int c) {
     const font* best = nullptr;
+    auto cost = [&](const font& s) {
+        bool multiple = s.height > f.height && s.height % f.height == 0;
+        return multiple ? 0 : 1 + std::abs(s.height - f.height);
+    };
     for (const auto& s : sizes) {
         if (&s == &f || !s.have[c]) continue;
-        if (!best || std::abs(s.height - f.height) < std::abs(best->height - f.height)) best = &s;
+        if (!best || cost(s) < cost(*best)) best = &s;
     }
     return best;
 }
@@ -179,9 +206,7 @@ std::vector<int> mend(std::vector<font>& sizes) {
             } else if (const font* s = sibling(before, before[&f - &sizes[0]], c)) {
                 auto rows = resize(&s->bits[c * s->height], s->height, f.height);
                 std::copy(rows.begin(), rows.end(), g);
-            } else if (const picture* p = drawing(c)) {
-                auto rows = resize(p->rows, 8, f.height);
-                std::copy(rows.begin(), rows.end(), g);
+            } else if (draw(c, f.height, midrow(f), g)) {
                 if (std::find(made.begin(), made.end(), c) == made.end()) made.push_back(c);
             } else {
                 continue;  // left missing: the caller refuses the result

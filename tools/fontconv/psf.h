@@ -37,6 +37,10 @@ font pick(const psf& p);
 // Returns the codes that had to be drawn.
 std::vector<int> mend(std::vector<font>& sizes);
 
+// Draws code at the given height, its horizontal lines crossing at midrow, for the codes no
+// console font shows right; false for any other code.
+bool draw(int code, int height, int midrow, std::uint8_t* out);
+
 // The glyph rows of one height made from those of another.
 std::vector<std::uint8_t> resize(const std::uint8_t* rows, int from, int to);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using nat::byte;
@@ -25,6 +27,20 @@ TEST(text_fonts, blanks_are_blank_and_every_other_code_has_ink) {
             for (int r = 0; r < s.height; r++) ink += s.glyphs[c * s.height + r] != 0;
             if (blankcode(c)) EXPECT_EQ(ink, 0) << "code " << c << " at height " << s.height;
             else EXPECT_GT(ink, 0) << "code " << c << " at height " << s.height;
+        }
+    }
+}
+
+// A font that lacks a picture shows a look-alike under its code point (single box lines for
+// double ones, arrows for triangles, beta for alpha): two codes with one picture.
+TEST(text_fonts, no_two_codes_share_a_picture) {
+    for (const auto& s : sizes) {
+        for (int a = 1; a < 255; a++) {
+            for (int b = a + 1; b < 255; b++) {
+                if (blankcode(a) || blankcode(b)) continue;
+                bool same = std::equal(s.glyphs + a * s.height, s.glyphs + (a + 1) * s.height, s.glyphs + b * s.height);
+                EXPECT_FALSE(same) << "codes " << a << " and " << b << " at height " << s.height;
+            }
         }
     }
 }
@@ -52,8 +68,8 @@ TEST(text_fonts, block_elements_fill_their_part_of_the_cell) {
 }
 
 TEST(text_fonts, lines_reach_the_cell_edges) {
-    // The vertical line and the double vertical line run from the top row to the bottom row;
-    // the horizontal line is one full row with nothing above the top quarter.
+    // The vertical and the double vertical run from the top row to the bottom row; the
+    // horizontal is one full row, the double horizontal two.
     for (const auto& s : sizes) {
         const byte* v = s.glyphs + 179 * s.height;
         const byte* vv = s.glyphs + 186 * s.height;
@@ -63,10 +79,16 @@ TEST(text_fonts, lines_reach_the_cell_edges) {
         }
         EXPECT_NE(v[0], 0);
         const byte* h = s.glyphs + 196 * s.height;
-        int full = 0;
-        for (int r = 0; r < s.height; r++) full += h[r] == 0xFF;
-        EXPECT_GE(full, 1) << "at height " << s.height;
+        const byte* hh = s.glyphs + 205 * s.height;
+        int full = 0, doubled = 0;
+        for (int r = 0; r < s.height; r++) {
+            full += h[r] == 0xFF;
+            doubled += hh[r] == 0xFF;
+        }
+        EXPECT_EQ(full, 1) << "at height " << s.height;
+        EXPECT_EQ(doubled, 2) << "at height " << s.height;
         EXPECT_EQ(h[0], 0);
+        EXPECT_NE(v[0], vv[0]) << "single and double verticals differ at height " << s.height;
     }
 }
 
