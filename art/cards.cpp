@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace art {
 namespace {
@@ -59,13 +60,38 @@ void index(picture& p, int suit, int rank, std::uint8_t ink) {
     stamp(p, cardw - sx - s.width(), cardh - indexy - s.height(), s, ink, true);
 }
 
+// Whitens the pixels of colour ink in box b that lie exactly depth steps inside the edge of
+// their shape (steps across or down, not diagonal), tracing a line that follows the outline.
+void engrave(picture& p, rect b, std::uint8_t ink, int depth) {
+    picture steps(b.w, b.h, 0);  // 0 outside the shape, else the distance to its edge
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x) steps.put(x, y, p.get(b.x + x, b.y + y) == ink ? 255 : 0);
+    for (int d = 1; d <= depth; ++d)
+        for (int y = 0; y < b.h; ++y)
+            for (int x = 0; x < b.w; ++x) {
+                if (steps.get(x, y) != 255) continue;
+                bool edge = false;
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                    edge = edge || (steps.get(x + dx, y + dy) != 255 && steps.get(x + dx, y + dy) < d);
+                if (edge) steps.put(x, y, std::uint8_t(d));
+            }
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x)
+            if (steps.get(x, y) == depth) p.put(b.x + x, b.y + y, white);
+}
+
 void ace(picture& p, int suit, std::uint8_t ink) {
-    // A ring of gold dots around one large symbol.
-    for (int i = 0; i < 24; ++i) {
+    // A ring of gold dots, each paired with its mirror image across the centre.
+    for (int i = 0; i < 12; ++i) {
         double a = i * 3.14159265358979 / 12;
-        fillellipse(p, 35.5 + 25 * std::cos(a), 48 + 30 * std::sin(a), 1.3, 1.3, gold);
+        int x = int(std::lround(35.5 + 25 * std::cos(a) - 1)), y = int(std::lround(48 + 30 * std::sin(a) - 1));
+        fillrect(p, {x, y, 2, 2}, gold);
+        fillrect(p, {cardw - 2 - x, cardh - 2 - y, 2, 2}, gold);
     }
-    pip(p, suit, {18, 29, 35, 38}, ink);
+    // One large symbol with a white line engraved inside its edge.
+    rect b = {18, 29, 35, 38};
+    pip(p, suit, b, ink);
+    engrave(p, b, ink, 3);
 }
 
 // The four suits in a cross about the card's centre, each symbol size pixels wide, gap pixels
