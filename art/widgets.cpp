@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> labels = {"Undo", "New", "Exit"};
 
-// A fixed scramble of the pixel position: the weave of the felt must be the same in every
-// build.
+// A fixed scramble of the pixel position, so that every build weaves the same felt.
 std::uint32_t scramble(std::uint32_t x, std::uint32_t y) {
     std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
     h ^= h >> 15;
@@ -45,13 +44,15 @@ picture button(int b, bool pressed) {
 
 picture tile() {
     picture p(tilew, tileh, felt);
-    // The weave depends on the position modulo the tile, so that tiles laid side by side and
-    // one above another show no seam.
+    // A sparse weave of darker and lighter threads: the tile lies beside the plain board of
+    // colour 0 (the margins and every place not yet redrawn), so it must differ from it only
+    // on a close look. Tiles meet each other at odd offsets (the last one of a column overlaps
+    // the one above by 102 rows), so the weave has no regular pattern to break at a seam.
     for (int y = 0; y < tileh; ++y)
         for (int x = 0; x < tilew; ++x) {
-            std::uint32_t h = scramble(std::uint32_t(x), std::uint32_t(y)) % 100;
-            if (h < 9) p.put(x, y, feltdark);
-            else if (h < 10) p.put(x, y, feltlight);
+            std::uint32_t h = scramble(std::uint32_t(x), std::uint32_t(y)) % 200;
+            if (h < 8) p.put(x, y, feltdark);
+            else if (h < 9) p.put(x, y, feltlight);
         }
     return p;
 }
