@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,16 @@ struct layout {
     bool operator==(const layout&) const = default;
 };
 
+// Failures show the columns as lists of cards (negative: face down) and the homes.
+inline void PrintTo(const layout& l, std::ostream* os) {
+    for (int c = 0; c < 8; c++) {
+        *os << "\n  column " << c << ":";
+        for (int s = 0; s < 52 && l.cols[c][s] != 0; s++) *os << " " << l.cols[c][s];
+    }
+    *os << "\n  homes " << l.homes[0] << " " << l.homes[1] << " " << l.homes[2] << " " << l.homes[3] << ", left "
+        << l.left;
+}
+
 inline layout live() {
     layout l;
     for (int c = 0; c < 8; c++)
@@ -256,6 +267,7 @@ using step = std::function<bool(nat::sim&)>;
 struct script {
     std::deque<step> steps;
     bool ended = false;  // the last step ran; the game was told to exit
+    std::uint64_t nextcheck = 0;
 
     script& then(step s) {
         steps.push_back(std::move(s));
@@ -278,7 +290,14 @@ struct script {
                 ended = true;
                 return;
             }
-            if (steps.front()(mm)) steps.pop_front();
+            // a step that waits is asked again a virtual millisecond later, not at every poll
+            if (mm.clk.us < nextcheck) return;
+            if (steps.front()(mm)) {
+                steps.pop_front();
+                nextcheck = 0;
+            } else {
+                nextcheck = mm.clk.us + 1000;
+            }
         };
     }
 };
@@ -286,7 +305,12 @@ struct script {
 // Mouse packets that take the runtime's position to (x, y), in steps of at most 255, with
 // the given buttons held throughout.
 inline void moveto(nat::sim& m, int x, int y, int buttons = 0) {
-    int cx = nat::ds.mice.micex, cy = nat::ds.mice.micey_;
+    // packets still queued will have moved the position by the time these are read
+    static int cx, cy;
+    if (m.mice.packets.empty()) {
+        cx = nat::ds.mice.micex;
+        cy = nat::ds.mice.micey_;
+    }
     do {
         int dx = std::clamp(x - cx, -255, 255), dy = std::clamp(y - cy, -255, 255);
         m.movemouse(dx, -dy, buttons);
@@ -298,8 +322,15 @@ inline void moveto(nat::sim& m, int x, int y, int buttons = 0) {
 // Out of the way of everything a test looks at.
 inline void park(nat::sim& m) { moveto(m, 780, 575); }
 
-inline void press(nat::sim& m, int x, int y) { moveto(m, x, y, 1); }
-inline void release(nat::sim& m, int x, int y) { moveto(m, x, y, 0); }
+// A press at (x, y), and a drag with the button held to (x, y) where it is let go.
+inline void press(nat::sim& m, int x, int y) {
+    moveto(m, x, y, 0);
+    m.movemouse(0, 0, 1);
+}
+inline void release(nat::sim& m, int x, int y) {
+    moveto(m, x, y, 1);
+    m.movemouse(0, 0, 0);
+}
 inline void click(nat::sim& m, int x, int y) {
     moveto(m, x, y, 0);
     m.movemouse(0, 0, 1);
@@ -313,11 +344,17 @@ inline int homey(int h) { return 30 + 112 * h + 50; }
 
 // Starts the game on m with the script and returns the exit status; the virtual clock gets a
 // limit so that a script that goes wrong ends the test instead of hanging it.
-inline int run(nat::sim& m, script& s, std::uint64_t seconds = 1800) {
+inline int run(nat::sim& m, script& s, std::uint64_t seconds = 120) {
     learnglyphs();
     s.attach(m);
     m.clk.limit = m.clk.us + seconds * 1000000ull;
-    int status = kit::run(m, game::progrm);
+    int status = -1;
+    try {
+        status = kit::run(m, game::progrm);
+    } catch (const nat::sim::timeout&) {
+        ADD_FAILURE() << "the game was still running after " << seconds << " virtual seconds, with " << s.steps.size()
+                      << " steps of the script left; the message line read \"" << message(m) << "\"";
+    }
     m.onidle = nullptr;
     return status;
 }
