@@ -163,8 +163,8 @@ void window::handle(const SDL_Event& e) {
         closed = true;
         SDL_HideWindow(win);
         break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) stale = true;
+    case SDL_WINDOWEVENT:  // shown, exposed, resized, restored...: paint it again
+        stale = true;
         break;
     case SDL_MOUSEMOTION:
         onmouse(e.motion.x, e.motion.y);
@@ -240,7 +240,9 @@ void window::present() {
                     fb.var.yoffset, fb.red, fb.green, fb.blue};
         toargb(f, pic.data());
     }
-    if (!stale && pic == shown) return;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(ren, &ow, &oh);
+    if (!stale && pic == shown && ow == outw && oh == outh) return;
     if (!tex || texw != w || texh != h) {
         if (tex) SDL_DestroyTexture(tex);
         tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -249,8 +251,8 @@ void window::present() {
         if (!tex) return;
     }
     SDL_UpdateTexture(tex, nullptr, pic.data(), w * 4);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(ren, &ow, &oh);
+    outw = ow;
+    outh = oh;
     rect r = letterbox(ow, oh, w, h);
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);

@@ -51,6 +51,7 @@ private:
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
     int texw = 0, texh = 0;
+    int outw = 0, outh = 0;  // the drawable size the picture was last placed in
     std::vector<std::uint32_t> pic, shown;  // the picture being made and the one on screen
     bool stale = true;                      // the window needs painting even if the picture is the same
     std::uint64_t lastpump = 0, lastshow = 0;  // steady clock, microseconds
