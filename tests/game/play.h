@@ -268,6 +268,7 @@ struct script {
     std::deque<step> steps;
     bool ended = false;  // the last step ran; the game was told to exit
     std::uint64_t nextcheck = 0;
+    std::uint64_t endat = 0;
 
     script& then(step s) {
         steps.push_back(std::move(s));
@@ -286,8 +287,13 @@ struct script {
         m.onidle = [this](nat::sim& mm) {
             if (!mm.mice.packets.empty() || !mm.term.input.empty()) return;
             if (steps.empty()) {
-                if (!ended) mm.type("x");
-                ended = true;
+                // the exit key, once the game has sat idle for a while: the last step's own
+                // input has then been taken and acted on
+                if (endat == 0) endat = mm.clk.us + 100000;
+                if (!ended && mm.clk.us >= endat) {
+                    mm.type("x");
+                    ended = true;
+                }
                 return;
             }
             // a step that waits is asked again a virtual millisecond later, not at every poll
