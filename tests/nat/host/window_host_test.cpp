@@ -1,0 +1,131 @@
+// The window host with the runtime on top, on SDL's display-less video driver: SDL-shaped events
+// go in, and what the runtime's own intrinsics report comes out.
+#include <gtest/gtest.h>
+
+#if __has_include(<SDL.h>)
+#include "nat/host/window/window.h"
+#include "nat/nat.h"
+#include "tests/kit/kit.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using nat::word;
+
+class WindowHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!w.open()) GTEST_SKIP() << "no SDL video driver: " << w.why();
+    }
+    nat::window w;
+};
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+void button(int x, int y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void key(SDL_Keycode sym, std::uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    push(e);
+}
+
+// Polls intr86 until it reports (x, y, buttons) or the real clock has run on for a second.
+bool reaches(word x, word y, word buttons) {
+    word start = nat::intr82();
+    while (nat::wsub(nat::intr82(), start) < 1000000) {
+        const nat::micerec* m = nat::intr86();
+        if (m->micex == x && m->micey_ == y && m->micebut == buttons) return true;
+    }
+    return false;
+}
+
+TEST_F(WindowHost, TheRuntimesPointerGoesWhereTheWindowsMouseIsWithItsButtons) {
+    bool moved = false, pressed = false, released = false;
+    int status = kit::run(w, [&]() -> word {
+        motion(600, 520);
+        moved = reaches(600, 520, 0);
+        button(799, 599, true);  // a quick click in the corner, both before the next poll
+        button(799, 599, false);
+        pressed = reaches(799, 599, 1);
+        released = reaches(799, 599, 0);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(released);
+}
+
+// One key at a time, as a player types: keys that arrive between two reads of a busy program
+// run together into one burst, on the console and in the window alike.
+TEST_F(WindowHost, KeysReachTheRuntimesKeyReader) {
+    std::vector<word> keys;
+    kit::run(w, [&]() -> word {
+        key(SDLK_UP);
+        keys.push_back(nat::intr89());
+        key(SDLK_u, KMOD_LALT);
+        keys.push_back(nat::intr89());
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.text[0] = 'u';
+        push(t);
+        keys.push_back(nat::intr89());
+        key(SDLK_ESCAPE);
+        keys.push_back(nat::intr89());
+        return 0;
+    });
+    EXPECT_EQ(keys, (std::vector<word>{-72, -22, 'u', 27}));
+}
+
+TEST_F(WindowHost, ClosingTheWindowEndsTheProgramOnceWithStatusZero) {
+    int status = kit::run(w, [&]() -> word {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        push(e);
+        for (;;) {  // a game waiting for a click: only the unwind ends this
+            nat::intr86();
+            nat::intr33();
+        }
+    });
+    EXPECT_EQ(status, 0);
+    // the shutdown is over; a host call after it must not unwind again
+    std::uint8_t b[3];
+    EXPECT_NO_THROW(w.miceread(200, b, 3));
+    EXPECT_NO_THROW(w.waiting());
+    std::uint8_t c;
+    EXPECT_EQ(w.readbyte(c), 0) << "no more input once closed";
+}
+
+TEST_F(WindowHost, TheTerminalsSettingsAreOnlyRecorded) {
+    termios before = w.term.tio;
+    kit::run(w, []() -> word { return 0; });
+    EXPECT_GT(w.term.sets, 0) << "raw mode was asked for";
+    EXPECT_EQ(w.term.tio.c_lflag, before.c_lflag) << "and the record is given back at the end";
+}
+
+}  // namespace
+
+#else
+TEST(WindowHost, NeedsSdl) { GTEST_SKIP() << "SDL2 is not installed"; }
+#endif
