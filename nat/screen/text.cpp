@@ -40,9 +40,13 @@ word quotient(word a, word b) {
     return a / b;
 }
 
+// Windows are not checked, so a corner may sit at the end of the word range: the loops count
+// wider than a word and never overflow.
+using wide = std::int64_t;
+
 void fillrect(word x0, word y0, word x1, word y1, word colour) {
-    for (word y = y0; y <= y1; y++)
-        for (word x = x0; x <= x1; x++) intr41a(x, y, colour);
+    for (wide y = y0; y <= y1; y++)
+        for (wide x = x0; x <= x1; x++) intr41a(word(x), word(y), colour);
 }
 
 // Moves the window's pixels up by one cell row of height h, one point at a time, and blanks
@@ -50,8 +54,8 @@ void fillrect(word x0, word y0, word x1, word y1, word colour) {
 void scroll(word h, word bg) {
     word x0 = wmul(ds.scr.windx0, cellw), x1 = wsub(wmul(wadd(ds.scr.windx1, 1), cellw), 1);
     word ylast = wmul(ds.scr.windy1, h);
-    for (word y = wmul(ds.scr.windy0, h); y < ylast; y++)
-        for (word x = x0; x <= x1; x++) intr41a(x, y, intr44a(x, wadd(y, h)));
+    for (wide y = wmul(ds.scr.windy0, h); y < ylast; y++)
+        for (wide x = x0; x <= x1; x++) intr41a(word(x), word(y), intr44a(word(x), wadd(word(y), h)));
     fillrect(x0, ylast, x1, wsub(wadd(ylast, h), 1), bg);
     ds.scr.penx = x0;
     ds.scr.peny = ylast;
@@ -176,8 +180,8 @@ void intr72(word col1, word row1, word col2, word row2, word attribute) {
     word penx = ds.scr.penx, peny = ds.scr.peny;
     word ref = intr44a(x1, y1);
     colours c = attrcolours(attribute);
-    for (word y = y0; y <= y1; y++)
-        for (word x = x0; x <= x1; x++) intr41a(x, y, intr44a(x, y) == ref ? c.bg : c.fg);
+    for (wide y = y0; y <= y1; y++)
+        for (wide x = x0; x <= x1; x++) intr41a(word(x), word(y), intr44a(word(x), word(y)) == ref ? c.bg : c.fg);
     ds.scr.penx = penx;
     ds.scr.peny = peny;
 }
