@@ -15,8 +15,7 @@ constexpr uword seq(const char* s) {
 
 // Entry i is scan code i + 16; 0 marks a code with no sequence. The sequences are the Linux
 // console's: Alt with a letter sends ESC and the letter.
-constexpr int nscan = 76;
-constexpr uword scntbl[nscan] = {
+constexpr uword scntbl[] = {
     seq("q"),    seq("w"),    seq("e"),    seq("r"),    seq("t"),     // 16
     seq("y"),    seq("u"),    seq("i"),    seq("o"),    seq("p"),     // 21
     0,           0,           0,           0,                         // 26
@@ -35,6 +34,8 @@ constexpr uword scntbl[nscan] = {
     seq("[25~"), seq("[26~"), seq("[28~"), seq("[29~"),               // 84
     seq("[31~"), seq("[32~"), seq("[33~"), seq("[34~"),               // 88
 };
+constexpr int nscan = sizeof scntbl / sizeof scntbl[0];
+static_assert(nscan == 76, "scan codes 16 to 91");
 
 constexpr word pause = 69;
 constexpr word linemax = 127;  // the last cell of kbbuf holds an uncounted byte
