@@ -132,8 +132,10 @@ void intr9(word dev) {
 }
 
 // Characters before the number are skipped; a "-" counts only directly before the digits.
+// A bad device fails once: its reads would give 3 for ever, which is no digit and no end.
 word intr10(word dev) {
     ds.nowdev = dev;
+    if (baddev(static_cast<uword>(dev))) return 3;
     for (;;) {
         uword value = 0;
         bool digits = false, negative = false;
@@ -191,6 +193,7 @@ void intr15(word dev) {
 // At most eight digits: after the eighth nothing more is read, so a longer run stays unread.
 word intr26(word dev) {
     ds.nowdev = dev;
+    if (baddev(static_cast<uword>(dev))) return 3;
     uword value = 0;
     int left = 8;
     for (;;) {

@@ -51,6 +51,8 @@ TEST(Devices, NumbersOutOfRangeRaiseError3AndReadAs3) {
             {"intr13 9", [] { nat::intr13(9); return 3; }},
             {"intr14 265", [] { nat::intr14(265); return 3; }},
             {"intr15 -5", [] { nat::intr15(-5); return 3; }},
+            {"intr10 9", [] { return nat::intr10(9); }},  // fails once instead of reading 3 for ever
+            {"intr26 12", [] { return nat::intr26(12); }},
         };
         for (auto& c : cases) {
             EXPECT_EQ(c.op(), 3) << c.what;
