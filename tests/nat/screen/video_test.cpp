@@ -108,6 +108,18 @@ TEST(Video, GeometryDepthCodes) {
     }
 }
 
+TEST(Video, ADirectGeometryKeepsTheFontHeight) {
+    nat::sim m;
+    started(m, [&] {
+        nat::intr45(0x13);
+        nat::intr84(800, 600, 8);
+        EXPECT_EQ(ds.fontheight, 8);
+        EXPECT_EQ(ds.fontheight6, 8);
+        EXPECT_EQ(ds.scr.windy1, 74);  // the new height in the old cells
+        EXPECT_EQ(ds.scr.scrheight2, 1200);
+    });
+}
+
 TEST(Video, ScreenFieldsKeepTheirOrder) {
     nat::sim m;
     started(m, [&] {
