@@ -8,6 +8,7 @@
 #include "tests/kit/kit.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -122,6 +123,55 @@ TEST_F(WindowHost, TheTerminalsSettingsAreOnlyRecorded) {
     kit::run(w, []() -> word { return 0; });
     EXPECT_GT(w.term.sets, 0) << "raw mode was asked for";
     EXPECT_EQ(w.term.tio.c_lflag, before.c_lflag) << "and the record is given back at the end";
+}
+
+// What the window shows of the frame memory: the page the pan offset selects, through the colour
+// map at 8 bits.
+TEST_F(WindowHost, ShowsThePannedPageThroughTheColourMap) {
+    fb_var_screeninfo v = w.fb.var;
+    v.xres = v.xres_virtual = 800;
+    v.yres = 600;
+    v.yres_virtual = 1200;
+    v.bits_per_pixel = 8;
+    int fd = w.fbopen();
+    ASSERT_EQ(w.fbputvar(fd, v), 0);
+    std::uint16_t red[2] = {0, 0xFF00}, green[2] = {0, 0x8000}, blue[2] = {0, 0x1000};
+    fb_cmap map{};
+    map.start = 5;
+    map.len = 2;
+    map.red = red;
+    map.green = green;
+    map.blue = blue;
+    ASSERT_EQ(w.fbputcmap(fd, map), 0);
+    *w.pixel(10, 20) = 6;        // page 0
+    *w.pixel(30, 600 + 40) = 6;  // page 1
+    v.yoffset = 600;
+    ASSERT_EQ(w.fbpan(fd, v), 0);
+
+    SDL_Window* win = SDL_GetWindowFromID(1);
+    ASSERT_NE(win, nullptr);
+    SDL_Surface* shown = nullptr;
+    auto at = [&](int x, int y) -> std::uint32_t {
+        std::uint32_t p = 0;
+        SDL_LockSurface(shown);
+        auto* px = static_cast<std::uint8_t*>(shown->pixels) + y * shown->pitch + x * shown->format->BytesPerPixel;
+        std::memcpy(&p, px, shown->format->BytesPerPixel);
+        SDL_UnlockSurface(shown);
+        std::uint8_t r, g, b;
+        SDL_GetRGB(p, shown->format, &r, &g, &b);
+        return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    };
+    // the picture is presented from inside the clock reads a waiting game makes
+    timeval start = w.now();
+    for (;;) {
+        timeval t = w.now();
+        shown = SDL_GetWindowSurface(win);
+        if (shown && at(30, 40) != 0) break;
+        if (t.tv_sec - start.tv_sec > 2) break;
+    }
+    ASSERT_NE(shown, nullptr) << SDL_GetError();
+    EXPECT_EQ(at(30, 40), 0xFF8010u) << "page 1, entry 6 of the colour map";
+    EXPECT_EQ(at(10, 20), 0u) << "page 0 is not shown";
 }
 
 }  // namespace
