@@ -2,6 +2,8 @@
 
 #include "nat/internal.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -24,6 +26,8 @@ std::vector<pair>& pairs() {
 // Keeps each run's time per iteration (and its limit counter) by name, while printing as usual.
 class collector : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a run saved to a file reads as plain text.
+    collector() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     std::map<std::string, double> ns, limits;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
