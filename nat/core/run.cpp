@@ -106,12 +106,14 @@ int run(int argc, char** argv, host& h, program progrm) {
     h.onchildended(reapzombies);                       // 7
     word exitval = 0;
     for (;;) {
-        heapreset();                                   // 8
-        setint();                                      // 9
-        appendargs();                                  // 10
-        text("\x1b[9;0]");                             // 11
-        try {                                          // 12
-            exitval = progrm();
+        // The restart's own steps are inside the unwind's reach too: a fatal error there (a
+        // text window with a cell height of 0) ends the run like any other.
+        try {
+            heapreset();                               // 8
+            setint();                                  // 9
+            appendargs();                              // 10
+            text("\x1b[9;0]");                         // 11
+            exitval = progrm();                        // 12
             break;
         } catch (const unwind& u) {                    // 13
             if (u.why == unwind::restart) continue;

@@ -98,6 +98,16 @@ TEST(Run, RestartKeepsTheHeapAndSetsTheRerunFlag) {
     EXPECT_EQ(m.term.output, on + on + off + "\r\n");
 }
 
+TEST(Run, AFatalErrorInsideTheRestartEndsTheRunWithItsReport) {
+    nat::sim m;
+    int status = kit::run(m, []() -> word {
+        nat::intr92(0, nat::intr91(0));  // a cell height of 0: the restart's text window divides by it
+        nat::intr6();
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(m.term.output.find("RUN-TIME ERROR 1: DIV BY 0"), std::string::npos);
+}
+
 TEST(Run, LeavingAndSettingTheRerunFlag) {
     nat::sim m;
     int status = kit::run(m, []() -> word {
