@@ -17,35 +17,77 @@ std::uint32_t from565(std::uint16_t p) {
     return rgb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
 }
 
+// The colour map as ARGB words, so that an 8-bit frame is one lookup per pixel.
+void argbmap(const frameview& f, std::uint32_t* lut) {
+    for (int i = 0; i < 256; i++) lut[i] = rgb(f.red[i] >> 8, f.green[i] >> 8, f.blue[i] >> 8);
+}
+
+// The first n pixels of visible line y as ARGB words.
+void argbrow(const frameview& f, const std::uint32_t* lut, unsigned y, unsigned n, std::uint32_t* o) {
+    const std::uint8_t* row = f.mem + std::size_t(y + f.yoffset) * f.linelength;
+    switch (f.bits) {
+    case 8:
+        for (unsigned x = 0; x < n; x++) o[x] = lut[row[x]];
+        break;
+    case 16:
+        for (unsigned x = 0; x < n; x++) {
+            std::uint16_t p;
+            std::memcpy(&p, row + 2 * x, 2);
+            o[x] = from565(p);
+        }
+        break;
+    default:
+        for (unsigned x = 0; x < n; x++) {
+            std::uint32_t p;
+            std::memcpy(&p, row + 4 * x, 4);
+            o[x] = 0xFF000000u | (p & 0xFFFFFFu);
+        }
+        break;
+    }
+}
+
+std::uint16_t to565(std::uint32_t p) {
+    return static_cast<std::uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+}
+
 }  // namespace
 
 void toargb(const frameview& f, std::uint32_t* out) {
     std::uint32_t lut[256];
-    if (f.bits == 8)
-        for (int i = 0; i < 256; i++) lut[i] = rgb(f.red[i] >> 8, f.green[i] >> 8, f.blue[i] >> 8);
-    for (unsigned y = 0; y < f.height; y++) {
-        const std::uint8_t* row = f.mem + std::size_t(y + f.yoffset) * f.linelength;
-        std::uint32_t* o = out + std::size_t(y) * f.width;
-        switch (f.bits) {
-        case 8:
-            for (unsigned x = 0; x < f.width; x++) o[x] = lut[row[x]];
-            break;
-        case 16:
-            for (unsigned x = 0; x < f.width; x++) {
-                std::uint16_t p;
-                std::memcpy(&p, row + 2 * x, 2);
-                o[x] = from565(p);
-            }
-            break;
-        default:
-            for (unsigned x = 0; x < f.width; x++) {
-                std::uint32_t p;
-                std::memcpy(&p, row + 4 * x, 4);
-                o[x] = 0xFF000000u | (p & 0xFFFFFFu);
-            }
-            break;
+    if (f.bits == 8) argbmap(f, lut);
+    for (unsigned y = 0; y < f.height; y++) argbrow(f, lut, y, f.width, out + std::size_t(y) * f.width);
+}
+
+bool convertible(unsigned from, unsigned to) {
+    bool source = from == 8 || from == 16 || from == 32;
+    return source && (to == 16 || to == 32 || (to == 8 && from == 8));
+}
+
+bool convert(const frameview& f, const framedest& d) {
+    if (!convertible(f.bits, d.bits)) return false;
+    unsigned w = f.width < d.width ? f.width : d.width;
+    unsigned h = f.height < d.height ? f.height : d.height;
+    unsigned dx = (d.width - w) / 2, dy = (d.height - h) / 2;
+    std::uint32_t lut[256];
+    if (f.bits == 8) argbmap(f, lut);
+    std::vector<std::uint32_t> line(w);
+    for (unsigned y = 0; y < h; y++) {
+        std::uint8_t* o = d.mem + std::size_t(y + dy) * d.linelength + std::size_t(dx) * (d.bits / 8);
+        if (d.bits == 8) {
+            std::memcpy(o, f.mem + std::size_t(y + f.yoffset) * f.linelength, w);
+            continue;
+        }
+        argbrow(f, lut, y, w, line.data());
+        if (d.bits == 32) {
+            std::memcpy(o, line.data(), std::size_t(w) * 4);
+            continue;
+        }
+        for (unsigned x = 0; x < w; x++) {
+            std::uint16_t p = to565(line[x]);
+            std::memcpy(o + 2 * x, &p, 2);
         }
     }
+    return true;
 }
 
 bool writepng(const char* path, const std::uint32_t* pixels, unsigned width, unsigned height) {

@@ -21,6 +21,22 @@ struct frameview {
 // The visible page as 0xAARRGGBB words, row by row (alpha always 0xFF).
 void toargb(const frameview& f, std::uint32_t* out);
 
+// Device memory that a picture is written into, in the device's own pixel format.
+struct framedest {
+    std::uint8_t* mem;       // the device's first visible pixel
+    unsigned width, height;  // visible size
+    unsigned bits;           // 8 (indices, shown through the same colour map), 16 (RGB565), 32 (XRGB)
+    unsigned linelength;     // bytes per line
+};
+
+// True when a frame of from bits per pixel can be shown on a device of to bits: an indexed
+// device has no colours of its own to turn a true-colour frame into.
+bool convertible(unsigned from, unsigned to);
+
+// Writes the visible page of f into d: centred on an axis where d is larger, its top-left part
+// where d is smaller; false, writing nothing, when the formats are not convertible.
+bool convert(const frameview& f, const framedest& d);
+
 // Writes pixels (width x height, 0xAARRGGBB) as an RGB PNG; false when it failed.
 bool writepng(const char* path, const std::uint32_t* pixels, unsigned width, unsigned height);
 

@@ -14,6 +14,10 @@ word trampoline() { return current(); }
 }  // namespace
 
 int run(nat::sim& m, std::function<word()> app, std::vector<std::string> args) {
+    return run(static_cast<nat::host&>(m), std::move(app), std::move(args));
+}
+
+int run(nat::host& m, std::function<word()> app, std::vector<std::string> args) {
     std::vector<std::string> words{"test"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

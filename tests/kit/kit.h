@@ -16,6 +16,8 @@ using nat::word;
 // Runs app as the application's main program on m with the given command-line words (the
 // program name comes first on its own) and returns the exit status.
 int run(nat::sim& m, std::function<word()> app, std::vector<std::string> args = {});
+// The same with any host in front of the machine (a decorator around a sim).
+int run(nat::host& h, std::function<word()> app, std::vector<std::string> args = {});
 
 // Runs only the runtime's set-up around f, for unit tests of one routine family that need a
 // host: the state record is fresh, the heap reset, and the given machine is the host.

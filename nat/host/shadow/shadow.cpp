@@ -1,0 +1,255 @@
+#include "nat/host/shadow/shadow.h"
+
+#include "nat/host/frame.h"
+#include "nat/host/lowmem.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace nat {
+
+namespace {
+
+constexpr std::uint64_t interval = 16667;  // microseconds between presents: 60 a second
+
+std::uint64_t micros(const timeval& t) {
+    return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec);
+}
+
+}  // namespace
+
+shadowed::shadowed(host& inner) : in(inner) {}
+
+shadowed::~shadowed() {
+    unmapdevice();
+    if (frame) munmap(frame, framesize);
+}
+
+// ---- deciding ----
+
+bool shadowed::took(const fb_var_screeninfo& w, const fb_var_screeninfo& got) const {
+    if (got.bits_per_pixel != w.bits_per_pixel || got.xres != w.xres || got.yres != w.yres) return false;
+    if (got.xres_virtual >= w.xres_virtual && got.yres_virtual >= w.yres_virtual) return true;
+    // The console's own mode is what the device shows natively, as the runtime drew it at
+    // start-up; a second page it will not give is no reason to keep a picture of it.
+    return seen && w.xres == console.xres && w.yres == console.yres &&
+           w.bits_per_pixel == console.bits_per_pixel;
+}
+
+bool shadowed::start(int fd, const fb_var_screeninfo& w, const fb_var_screeninfo& got) {
+    if (!w.xres || !w.yres || w.xres_virtual < w.xres || w.yres_virtual < w.yres) return false;
+    if (!got.xres || !got.yres || !convertible(w.bits_per_pixel, got.bits_per_pixel)) return false;
+    fb_fix_screeninfo fix{};
+    if (in.fbgetfix(fd, fix) != 0) return false;
+    unsigned line = fix.line_length ? fix.line_length : got.xres_virtual * (got.bits_per_pixel / 8);
+    if (line < got.xres * (got.bits_per_pixel / 8)) return false;
+    unmapdevice();
+    // The mapping outlives the handle it was made through, which the runtime closes at its
+    // next switch.
+    std::size_t len = std::size_t(line) * (std::size_t(got.yoffset) + got.yres);
+    void* m = in.fbmap(fd, len);
+    if (!m) return false;
+    dev = {static_cast<std::uint8_t*>(m), len, got.xres, got.yres, got.bits_per_pixel, line, got.yoffset};
+    // Around a smaller picture the console's own text would otherwise stay.
+    std::memset(dev.mem, 0, len);
+    want = w;
+    page = xpan = 0;
+    on = true;
+    changed = true;
+    return true;
+}
+
+void shadowed::stop() {
+    unmapdevice();
+    on = false;
+}
+
+void shadowed::unmapdevice() {
+    if (dev.mem) in.fbunmap(dev.mem, dev.len);
+    dev = {};
+}
+
+std::size_t shadowed::linelen() const { return std::size_t(want.xres_virtual) * (want.bits_per_pixel / 8); }
+
+std::size_t shadowed::framelen() const { return linelen() * want.yres_virtual; }
+
+// ---- presenting ----
+
+void shadowed::pace(const timeval& t) {
+    std::uint64_t us = micros(t);
+    if (us - last < interval && us >= last) return;
+    last = us;
+    present();
+}
+
+void shadowed::present() {
+    if (!on || !frame || !dev.mem) return;
+    std::size_t line = linelen(), bytes = want.bits_per_pixel / 8;
+    std::size_t first = line * page + bytes * xpan, n = line * (want.yres - 1) + bytes * want.xres;
+    if (first + n > framesize) return;
+    const std::uint8_t* visible = frame + first;
+    // An idle game reads the clock all the time; comparing is far cheaper than converting.
+    if (!changed && shown.size() == n && std::memcmp(shown.data(), visible, n) == 0) return;
+    shown.assign(visible, visible + n);
+    changed = false;
+    frameview f{frame + bytes * xpan, want.xres, want.yres, want.bits_per_pixel, static_cast<unsigned>(line),
+                page, red, green, blue};
+    framedest d{dev.mem + std::size_t(dev.yoffset) * dev.linelength, dev.width, dev.height, dev.bits,
+                dev.linelength};
+    convert(f, d);
+}
+
+// ---- framebuffer ----
+
+int shadowed::fbopen() { return in.fbopen(); }
+
+int shadowed::fbgetvar(int fd, fb_var_screeninfo& v) {
+    if (!on) {
+        int r = in.fbgetvar(fd, v);
+        if (r == 0 && !seen) {
+            console = v;
+            seen = true;
+        }
+        return r;
+    }
+    fb_var_screeninfo real{};
+    int r = in.fbgetvar(fd, real);  // a bad handle stays a bad handle
+    if (r != 0) return r;
+    v = want;
+    v.xoffset = xpan;
+    v.yoffset = page;
+    return 0;
+}
+
+int shadowed::fbputvar(int fd, fb_var_screeninfo& v) {
+    fb_var_screeninfo w = v;
+    int r = in.fbputvar(fd, v);
+    // Devices answer 0 and keep their own mode: only reading back tells what they took.
+    fb_var_screeninfo got{};
+    if (in.fbgetvar(fd, got) != 0 || took(w, got) || !start(fd, w, got)) {
+        stop();
+        return r;
+    }
+    v = w;
+    return 0;
+}
+
+int shadowed::fbgetfix(int fd, fb_fix_screeninfo& f) {
+    int r = in.fbgetfix(fd, f);
+    if (!on || r != 0) return r;
+    f.line_length = static_cast<std::uint32_t>(linelen());
+    f.smem_len = static_cast<std::uint32_t>(framelen());
+    f.visual = want.bits_per_pixel == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
+    f.xpanstep = 0;
+    f.ypanstep = 1;
+    return 0;
+}
+
+int shadowed::fbputcmap(int fd, const fb_cmap& c) {
+    if (!on) return in.fbputcmap(fd, c);
+    if (fd < 0 || std::uint64_t(c.start) + c.len > 256) return -1;
+    std::copy(c.red, c.red + c.len, red + c.start);
+    std::copy(c.green, c.green + c.len, green + c.start);
+    std::copy(c.blue, c.blue + c.len, blue + c.start);
+    changed = true;
+    // An indexed device shows the frame's indices as they are, through its own map.
+    if (dev.bits == 8) return in.fbputcmap(fd, c);
+    return 0;
+}
+
+int shadowed::fbpan(int fd, const fb_var_screeninfo& v) {
+    if (!on) return in.fbpan(fd, v);
+    if (fd < 0 || std::uint64_t(v.yoffset) + want.yres > want.yres_virtual ||
+        std::uint64_t(v.xoffset) + want.xres > want.xres_virtual)
+        return -1;
+    page = v.yoffset;
+    xpan = v.xoffset;
+    changed = true;
+    present();  // a page flip is the moment the player expects the new picture
+    return 0;
+}
+
+int shadowed::fbblank(int fd, int blank) { return in.fbblank(fd, blank); }
+
+int shadowed::fbvsync(int fd) {
+    int r = in.fbvsync(fd);
+    present();
+    return r;
+}
+
+void* shadowed::fbmap(int fd, std::size_t len) {
+    if (!on) return in.fbmap(fd, len);
+    if (fd < 0) return nullptr;
+    std::size_t need = std::max(len, framelen());
+    if (frame && framesize >= need) {
+        std::memset(frame, 0, framesize);
+    } else {
+        if (frame) munmap(frame, framesize);
+        frame = static_cast<std::uint8_t*>(lowmap(need));
+        framesize = frame ? need : 0;
+    }
+    changed = true;
+    return frame;
+}
+
+void shadowed::fbunmap(void* p, std::size_t len) {
+    if (!p || p != frame) {
+        in.fbunmap(p, len);
+        return;
+    }
+    munmap(frame, framesize);
+    frame = nullptr;
+    framesize = 0;
+    shown.clear();
+}
+
+void shadowed::fbclose(int fd) { in.fbclose(fd); }
+
+// ---- mouse: a read is also a moment to present ----
+
+int shadowed::miceopen() { return in.miceopen(); }
+
+int shadowed::miceread(int fd, std::uint8_t* buf, int n) {
+    int r = in.miceread(fd, buf, n);
+    if (on) pace(in.now());
+    return r;
+}
+
+// ---- terminal ----
+
+int shadowed::tcget(termios& t) { return in.tcget(t); }
+int shadowed::tcset(const termios& t) { return in.tcset(t); }
+int shadowed::readbyte(std::uint8_t& c) { return in.readbyte(c); }
+int shadowed::waiting() { return in.waiting(); }
+int shadowed::insertbyte(std::uint8_t c) { return in.insertbyte(c); }
+int shadowed::shiftstate(std::uint8_t& s) { return in.shiftstate(s); }
+int shadowed::ledflags(std::uint8_t& f) { return in.ledflags(f); }
+int shadowed::writebyte(std::uint8_t c) { return in.writebyte(c); }
+
+// ---- clock: every read is a moment to present ----
+
+timeval shadowed::now() {
+    timeval t = in.now();
+    if (on) pace(t);
+    return t;
+}
+
+void shadowed::localtime(std::time_t t, std::tm& out) { in.localtime(t, out); }
+
+// ---- sound ----
+
+void* shadowed::pcmopen() { return in.pcmopen(); }
+int shadowed::pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) {
+    return in.pcmsetparams(pcm, rate, latency_us);
+}
+long shadowed::pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) {
+    return in.pcmwrite(pcm, buf, frames);
+}
+void shadowed::pcmclose(void* pcm) { in.pcmclose(pcm); }
+void shadowed::startplayer(const char* name) { in.startplayer(name); }
+void shadowed::onchildended(void (*handler)(int)) { in.onchildended(handler); }
+int shadowed::reapchild() { return in.reapchild(); }
+
+}  // namespace nat

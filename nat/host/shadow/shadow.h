@@ -1,0 +1,92 @@
+// A host that keeps the requested video mode itself when the device does not take it. DRM
+// consoles answer 0 to a request for 8 bits and two pages yet stay at 32 bits with one page,
+// and VESA consoles keep their fixed mode; the runtime would then draw where nobody sees it.
+// This decorator passes every call to the real host, but once a put of the variable
+// information leaves the device short of the request it answers with the requested settings,
+// hands out a frame of its own, and shows that frame's visible page converted on the device.
+// The picture is presented from inside the clock and mouse reads the polling loops already
+// make (no thread), at most about 60 times a second, and at once on a pan or a vertical sync.
+#pragma once
+
+#include "nat/host/host.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace nat {
+
+class shadowed : public host {
+public:
+    explicit shadowed(host& inner);
+    ~shadowed() override;
+    shadowed(const shadowed&) = delete;
+    shadowed& operator=(const shadowed&) = delete;
+
+    // The requested mode lives here, not on the device.
+    bool active() const { return on; }
+
+    int fbopen() override;
+    int fbgetvar(int fd, fb_var_screeninfo& v) override;
+    int fbputvar(int fd, fb_var_screeninfo& v) override;
+    int fbgetfix(int fd, fb_fix_screeninfo& f) override;
+    int fbputcmap(int fd, const fb_cmap& c) override;
+    int fbpan(int fd, const fb_var_screeninfo& v) override;
+    int fbblank(int fd, int blank) override;
+    int fbvsync(int fd) override;
+    void* fbmap(int fd, std::size_t len) override;
+    void fbunmap(void* p, std::size_t len) override;
+    void fbclose(int fd) override;
+    int miceopen() override;
+    int miceread(int fd, std::uint8_t* buf, int n) override;
+    int tcget(termios& t) override;
+    int tcset(const termios& t) override;
+    int readbyte(std::uint8_t& c) override;
+    int waiting() override;
+    int insertbyte(std::uint8_t c) override;
+    int shiftstate(std::uint8_t& s) override;
+    int ledflags(std::uint8_t& f) override;
+    int writebyte(std::uint8_t c) override;
+    timeval now() override;
+    void localtime(std::time_t t, std::tm& out) override;
+    void* pcmopen() override;
+    int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
+    long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;
+    void pcmclose(void* pcm) override;
+    void startplayer(const char* name) override;
+    void onchildended(void (*handler)(int)) override;
+    int reapchild() override;
+
+private:
+    bool took(const fb_var_screeninfo& want, const fb_var_screeninfo& got) const;
+    bool start(int fd, const fb_var_screeninfo& want, const fb_var_screeninfo& got);
+    void stop();
+    void unmapdevice();
+    std::size_t framelen() const;
+    std::size_t linelen() const;
+    void pace(const timeval& t);
+    void present();
+
+    host& in;
+    bool on = false;
+    fb_var_screeninfo want{};      // the mode the runtime asked for and is answered with
+    fb_var_screeninfo console{};   // the device as first read: its own geometry
+    bool seen = false;             // ... once it has been read
+    std::uint16_t red[256] = {}, green[256] = {}, blue[256] = {};  // the colour map kept
+    std::uint8_t* frame = nullptr; // the frame handed to the runtime, in low memory
+    std::size_t framesize = 0;
+    std::uint32_t page = 0;        // first line of the page shown
+    std::uint32_t xpan = 0;        // ... and its first column
+
+    // The device's own mapping and format, as read back after the request.
+    struct device {
+        std::uint8_t* mem = nullptr;
+        std::size_t len = 0;
+        unsigned width = 0, height = 0, bits = 0, linelength = 0, yoffset = 0;
+    } dev;
+
+    bool changed = true;                // the next present must write even an unchanged page
+    std::vector<std::uint8_t> shown;    // the visible page as last presented
+    std::uint64_t last = 0;             // clock of the last present, microseconds
+};
+
+}  // namespace nat
