@@ -265,13 +265,14 @@ inline void setup(const std::vector<std::vector<word>>& cols, std::array<word, 4
 using step = std::function<bool(nat::sim&)>;
 
 struct script {
-    std::deque<step> steps;
+    std::deque<std::pair<step, bool>> steps;  // a step, and whether it is asked at every poll
     bool ended = false;  // the last step ran; the game was told to exit
     std::uint64_t nextcheck = 0;
     std::uint64_t endat = 0;
+    std::uint64_t stuck = 0;  // polls since a step last ran to its end
 
-    script& then(step s) {
-        steps.push_back(std::move(s));
+    script& then(step s, bool eager = false) {
+        steps.emplace_back(std::move(s), eager);
         return *this;
     }
     // A check or an action that runs once, at the next poll.
@@ -282,6 +283,8 @@ struct script {
         });
     }
     script& when(std::function<bool(nat::sim&)> f) { return then(std::move(f)); }
+    // A wait that must see the very first poll at which it holds.
+    script& assoonas(std::function<bool(nat::sim&)> f) { return then(std::move(f), true); }
 
     void attach(nat::sim& m) {
         m.onidle = [this](nat::sim& mm) {
@@ -296,11 +299,15 @@ struct script {
                 }
                 return;
             }
-            // a step that waits is asked again a virtual millisecond later, not at every poll
-            if (mm.clk.us < nextcheck) return;
-            if (steps.front()(mm)) {
+            // A step that waits is asked again a virtual millisecond later, not at every poll;
+            // or a thousand polls later, since some waits (the one after the win) read no clock.
+            // A script stuck in such a wait ends as a timeout all the same.
+            if (++stuck > 20000000) throw nat::sim::timeout{};
+            if (!steps.front().second && mm.clk.us < nextcheck && stuck % 1000 != 0) return;
+            if (steps.front().first(mm)) {
                 steps.pop_front();
                 nextcheck = 0;
+                stuck = 0;
             } else {
                 nextcheck = mm.clk.us + 1000;
             }

@@ -1,0 +1,153 @@
+// The win: a whole game played from the deal to "Congratulations!" with mouse packets alone,
+// the cards thrown afterwards, and the next game after the closing click.
+#include "tests/game/play.h"
+#include "tests/game/solver.h"
+
+namespace {
+
+using namespace play;
+using nat::word;
+
+const std::string prompt = "Click on a card to move     ";
+const std::string second = "Click on a column to move to";
+const std::string won = "Congratulations!            ";
+
+solver::position dealt() {
+    solver::position p;
+    layout l = live();
+    for (int c = 0; c < 8; c++)
+        for (int s = 0; s < 52 && l.cols[c][s] != 0; s++) p.cols[c].push_back(l.cols[c][s]);
+    p.homes = l.homes;
+    return p;
+}
+
+// Every thrown card draws four random numbers and nothing else draws any while the cards fly,
+// so the generator's steps between two seeds count the cards.
+int thrown(word from, word to) {
+    int steps = 0;
+    nat::sim m;
+    kit::within(m, [&] {
+        nat::ds.seed = from;
+        while (nat::ds.seed != to && steps < 10000) {
+            nat::intr1(1);
+            steps++;
+        }
+    });
+    return steps % 4 == 0 ? steps / 4 : -steps;
+}
+
+// The clicks of one move, and the wait until the game has made it.
+void playmove(script& s, solver::move mv, bool last) {
+    s.at([mv](nat::sim& mm) { click(mm, colx(mv.c), sloty(mv.c, mv.i)); }).when([mv](nat::sim& mm) {
+        if (message(mm) != second) return false;
+        click(mm, colx(mv.d), 300);
+        return true;
+    });
+    if (!last) s.when([](nat::sim& mm) { return message(mm) == prompt; });
+}
+
+// The first clock start from which the game deals a layout the solver wins.
+std::pair<std::uint64_t, std::vector<solver::move>> solvable() {
+    workdir w("search");
+    for (std::uint64_t start = 1750000000; start < 1750000040; start++) {
+        nat::sim m;
+        m.setclock(start);
+        script s;
+        solver::search found;
+        bool ok = false;
+        s.at([&](nat::sim&) { ok = found.solve(dealt()); });
+        run(m, s);
+        if (ok) return {start, found.path};
+    }
+    return {0, {}};
+}
+
+TEST(Win, AWholeGameByMousePacketsAlone) {
+    auto [start, path] = solvable();
+    ASSERT_NE(start, 0u) << "no deal of the first 40 clock starts was solved";
+    workdir w("win", true);
+    nat::sim m;
+    m.setclock(start);
+    script s;
+    word seed0 = 0, seed1 = 0;
+    std::string clockatwin;
+    s.at(park);
+    for (size_t k = 0; k < path.size(); k++) {
+        playmove(s, path[k], k + 1 == path.size());
+        if (k == path.size() / 2) s.at([](nat::sim& mm) { mm.writepng(kit::outpath("midgame.png").c_str()); });
+    }
+    // the first round of the animation finds a button held down
+    s.assoonas([&](nat::sim& mm) {
+         if (message(mm) != won) return false;
+         EXPECT_EQ(game::g.cardsleft, 0);
+         seed0 = nat::ds.seed;
+         clockatwin = clocktext(mm);
+         mm.movemouse(0, 0, 1);
+         return true;
+     })
+        .when([&](nat::sim& mm) {
+            if (game::g.elapsed != -1) return false;
+            seed1 = nat::ds.seed;
+            EXPECT_EQ(message(mm), won);
+            mm.movemouse(0, 0, 0);  // the same press, let go on the board, is the closing click
+            return true;
+        })
+        .when([](nat::sim& mm) {
+            if (message(mm) != prompt) return false;
+            EXPECT_EQ(clocktext(mm), "0:00");
+            EXPECT_EQ(game::g.cardsleft, 52);
+            EXPECT_EQ(nat::intr19(), nat::no) << "the next game came without a restart";
+            return true;
+        });
+    EXPECT_EQ(run(m, s, 900), 0);
+    EXPECT_TRUE(s.ended) << s.steps.size() << " of the script's steps left";
+    EXPECT_EQ(thrown(seed0, seed1), 61);
+    EXPECT_FALSE(clockatwin.empty());
+}
+
+// From one card short of the win: with no button pressed all 999 cards fly; the clock stays
+// stopped at its last value through the closing wait; the click starts the next game.
+TEST(Win, AllCardsFlyWhenNothingIsPressed) {
+    workdir w("celebrate", true);
+    nat::sim m;
+    script s;
+    word seed0 = 0, seed1 = 0;
+    std::string clockatwin;
+    s.at(park)
+        .at([](nat::sim&) { setup({{card(3, 13)}}, {card(0, 13), card(1, 13), card(2, 13), card(3, 12)}); })
+        .at([](nat::sim& mm) { click(mm, colx(0), sloty(0, 0)); })
+        .when([&](nat::sim& mm) {
+            if (message(mm) != second) return false;
+            clockatwin = clocktext(mm);
+            click(mm, 60, homey(3));
+            return true;
+        })
+        .assoonas([&](nat::sim& mm) {
+            if (message(mm) != won) return false;
+            seed0 = nat::ds.seed;
+            return true;
+        })
+        .when([&](nat::sim& mm) {
+            if (game::g.elapsed != -1) return false;
+            seed1 = nat::ds.seed;
+            mm.writepng(kit::outpath("win.png").c_str());
+            mm.clk.us += 5000000;
+            return true;
+        })
+        .at([&](nat::sim& mm) {
+            EXPECT_EQ(clocktext(mm), clockatwin) << "the clock stopped at the win";
+            EXPECT_EQ(message(mm), won);
+            click(mm, 400, 300);
+        })
+        .when([](nat::sim& mm) {
+            if (message(mm) != prompt) return false;
+            EXPECT_EQ(clocktext(mm), "0:00");
+            EXPECT_EQ(nat::intr19(), nat::no);
+            return true;
+        });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+    EXPECT_EQ(thrown(seed0, seed1), 999);
+}
+
+}  // namespace
