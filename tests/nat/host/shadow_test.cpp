@@ -2,6 +2,7 @@
 #include "nat/host/frame.h"
 #include "nat/host/shadow/shadow.h"
 #include "nat/internal.h"
+#include "tests/game/play.h"
 #include "tests/kit/kit.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,45 @@ TEST(Shadow, DrawingWithoutAPageFlipShowsWithinATick) {
     });
     EXPECT_EQ(afterdelay, 0x123456u);
     EXPECT_EQ(aftermouse, 0x123456u);
+}
+
+// The whole game on a VESA console through the shadow shows exactly what a device that takes
+// the mode shows, in the middle of the larger screen.
+std::vector<std::uint32_t> playandlook(sim& m, host& h, const std::function<std::vector<std::uint32_t>(sim&)>& look) {
+    play::script s;
+    std::vector<std::uint32_t> shot;
+    std::uint64_t t0 = 0;
+    s.when([&](sim& mm) {
+         if (!t0) t0 = mm.clk.us;
+         return mm.clk.us > t0 + 2500000;  // dealt, and the clock running
+     }).at([&](sim& mm) { shot = look(mm); });
+    s.attach(m);
+    m.clk.limit = m.clk.us + 60000000ull;
+    EXPECT_EQ(kit::run(h, game::progrm), 0);
+    m.onidle = nullptr;
+    return shot;
+}
+
+TEST(Shadow, TheWholeGameOnAVesaConsoleLooksAsOnADeviceThatTakesItsMode) {
+    play::workdir wd("shadow-vesa");
+    sim legacy;
+    auto want = playandlook(legacy, legacy, [](sim& mm) { return mm.screen(); });
+    sim vesa(1024, 768, 32);
+    vesa.fb.kind = sim::fbkind::fixed;
+    shadowed s(vesa);
+    auto got = playandlook(vesa, s, [](sim& mm) {
+        std::vector<std::uint32_t> px;
+        for (unsigned y = 84; y < 684; y++)
+            for (unsigned x = 112; x < 912; x++) px.push_back(0xFF000000u | device(mm, x, y));
+        return px;
+    });
+    ASSERT_EQ(want.size(), 800u * 600);
+    ASSERT_EQ(got.size(), want.size());
+    writepng(kit::outpath("shadow-vesa.png").c_str(), got.data(), 800, 600);
+    std::size_t diff = 0, first = 0;
+    for (std::size_t i = 0; i < want.size(); i++)
+        if (want[i] != got[i] && !diff++) first = i;
+    EXPECT_EQ(diff, 0u) << "first at " << first % 800 << "," << first / 800;
 }
 
 }  // namespace
