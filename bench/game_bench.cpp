@@ -42,8 +42,8 @@ void reserve() {
 // captured. The sheet is found in the working directory, as the game finds it.
 bool bringup(nat::sim& m, benchmark::State& st) {
     bench::start(m, 0);
-    if (chdir(QUORVANE_BUILD_DIR) != 0) {
-        st.SkipWithError("no build directory");
+    if (chdir(QUORVANE_BUILD_DIR) != 0 || access("quorvane.bmp", R_OK) != 0) {
+        st.SkipWithError("no quorvane.bmp in the build directory (build the whole preset first)");
         return false;
     }
     reserve();

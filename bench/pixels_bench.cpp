@@ -36,10 +36,28 @@ void plot(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * W * H);
 }
 
-// The limit: one typed store per point at the point's address, as tight as the compiler makes it.
+// The limits: one typed store or load per point at the point's address. As tight as the
+// compiler makes it, the loop becomes vector stores at memory speed, which no routine called
+// once per point can reach; the scalar forms (no vectorising, no memset in disguise) are the
+// honest limit of such a routine, and the one the ratios hold it against.
 template <class T> void stores(T* fb, T v) {
     for (word y = 0; y < H; y++)
         for (word x = 0; x < W; x++) fb[std::size_t(y) * W + x] = v;
+}
+
+template <class T>
+__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns"))) void
+scalarstores(T* fb, T v) {
+    for (word y = 0; y < H; y++)
+        for (word x = 0; x < W; x++) fb[std::size_t(y) * W + x] = v;
+}
+
+template <class T>
+__attribute__((noinline, optimize("no-tree-vectorize"))) nat::uword scalarloads(const T* fb) {
+    nat::uword sum = 0;
+    for (word y = 0; y < H; y++)
+        for (word x = 0; x < W; x++) sum += fb[std::size_t(y) * W + x];
+    return sum;
 }
 
 template <class T> nat::uword loads(const T* fb) {
@@ -49,15 +67,16 @@ template <class T> nat::uword loads(const T* fb) {
     return sum;
 }
 
-void store(benchmark::State& st) {
+template <bool scalar> void store(benchmark::State& st) {
     nat::sim m;
     const depth d = depths[st.range(0)];
     setdepth(m, d.code);
     void* fb = nat::at<void>(nat::ds.scr.framebuf);
+    auto put = [](auto* p, auto v) { scalar ? scalarstores(p, v) : stores(p, v); };
     for (auto _ : st) {
-        if (d.bytes == 1) stores(static_cast<std::uint8_t*>(fb), std::uint8_t(5));
-        else if (d.bytes == 2) stores(static_cast<std::uint16_t*>(fb), std::uint16_t(0x3366));
-        else stores(static_cast<std::uint32_t*>(fb), std::uint32_t(0xFF336699));
+        if (d.bytes == 1) put(static_cast<std::uint8_t*>(fb), std::uint8_t(5));
+        else if (d.bytes == 2) put(static_cast<std::uint16_t*>(fb), std::uint16_t(0x3366));
+        else put(static_cast<std::uint32_t*>(fb), std::uint32_t(0xFF336699));
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * W * H);
@@ -75,36 +94,43 @@ void read(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * W * H);
 }
 
-void load(benchmark::State& st) {
+template <bool scalar> void load(benchmark::State& st) {
     nat::sim m;
     const depth d = depths[st.range(0)];
     setdepth(m, d.code);
     const void* fb = nat::at<void>(nat::ds.scr.framebuf);
+    auto get = [](const auto* p) { return scalar ? scalarloads(p) : loads(p); };
     for (auto _ : st) {
-        nat::uword sum = d.bytes == 1   ? loads(static_cast<const std::uint8_t*>(fb))
-                         : d.bytes == 2 ? loads(static_cast<const std::uint16_t*>(fb))
-                                        : loads(static_cast<const std::uint32_t*>(fb));
+        nat::uword sum = d.bytes == 1   ? get(static_cast<const std::uint8_t*>(fb))
+                         : d.bytes == 2 ? get(static_cast<const std::uint16_t*>(fb))
+                                        : get(static_cast<const std::uint32_t*>(fb));
         benchmark::DoNotOptimize(sum);
     }
     st.SetItemsProcessed(st.iterations() * W * H);
 }
 
 BENCHMARK(plot)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(store)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(store<false>)->Name("store")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(store<true>)->Name("scalarstore")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(read)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(load)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(load<false>)->Name("load")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(load<true>)->Name("scalarload")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 const bench::ratio ratios[] = {
-    {"plot/0", "store/0", "intr41 at depth 0 / plain stores"},
-    {"plot/1", "store/1", "intr41 at depth 8 / plain stores"},
-    {"plot/2", "store/2", "intr41 at depth 16 / plain stores"},
-    {"plot/3", "store/3", "intr41 at depth 24 / plain stores"},
-    {"plot/4", "store/4", "intr41 at depth 32 / plain stores"},
-    {"read/0", "load/0", "intr44 at depth 0 / plain loads"},
-    {"read/1", "load/1", "intr44 at depth 8 / plain loads"},
-    {"read/2", "load/2", "intr44 at depth 16 / plain loads"},
-    {"read/3", "load/3", "intr44 at depth 24 / plain loads"},
-    {"read/4", "load/4", "intr44 at depth 32 / plain loads"},
+    {"plot/0", "scalarstore/0", "intr41 at depth 0 / scalar stores"},
+    {"plot/1", "scalarstore/1", "intr41 at depth 8 / scalar stores"},
+    {"plot/2", "scalarstore/2", "intr41 at depth 16 / scalar stores"},
+    {"plot/3", "scalarstore/3", "intr41 at depth 24 / scalar stores"},
+    {"plot/4", "scalarstore/4", "intr41 at depth 32 / scalar stores"},
+    {"read/0", "scalarload/0", "intr44 at depth 0 / scalar loads"},
+    {"read/1", "scalarload/1", "intr44 at depth 8 / scalar loads"},
+    {"read/2", "scalarload/2", "intr44 at depth 16 / scalar loads"},
+    {"read/3", "scalarload/3", "intr44 at depth 24 / scalar loads"},
+    {"read/4", "scalarload/4", "intr44 at depth 32 / scalar loads"},
+    {"plot/1", "store/1", "intr41 at depth 8 / vector stores (memset)"},
+    {"plot/4", "store/4", "intr41 at depth 32 / vector stores"},
+    {"read/1", "load/1", "intr44 at depth 8 / vector loads"},
+    {"read/4", "load/4", "intr44 at depth 32 / vector loads"},
 };
 
 }  // namespace

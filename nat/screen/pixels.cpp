@@ -40,25 +40,16 @@ uword load32(const byte* p) {
 void store16(byte* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
 void store32(byte* p, uword v) { std::memcpy(p, &v, sizeof v); }
 
-// new x alpha/256 + old x (255 - alpha)/256 per byte lane, halving with truncation once per
-// bit of the opacity, least significant first; the result is always opaque.
+// new x alpha/256 + old x (255 - alpha)/256 per byte lane, each rounded down. Halving with
+// truncation once per bit of the opacity, least significant first, comes to exactly this:
+// nested halvings round down only once. Two lanes share one multiply (a lane's product stays
+// below 2^16) and a lane's sum stays below 255, so no lane spills into the next; the result is
+// always opaque.
 uword blend(uword colour, uword old) {
-    uword alpha = colour >> 24, out = 0;
-    for (int lane = 0; lane < 4; lane++) {
-        uword n = (colour >> (8 * lane)) & 0xFF, o = (old >> (8 * lane)) & 0xFF, a = 0, b = 0;
-        for (int k = 0; k < 8; k++) {
-            if (alpha >> k & 1) {
-                a = (a + n) >> 1;
-                b >>= 1;
-            } else {
-                a >>= 1;
-                b = (b + o) >> 1;
-            }
-        }
-        uword v = a + b < 255 ? a + b : 255;
-        out |= v << (8 * lane);
-    }
-    return out | 0xFF000000u;
+    uword alpha = colour >> 24, keep = 255 - alpha;
+    uword rb = ((colour & 0xFF00FFu) * alpha >> 8 & 0xFF00FFu) + ((old & 0xFF00FFu) * keep >> 8 & 0xFF00FFu);
+    uword g = ((colour & 0xFF00u) * alpha >> 8 & 0xFF00u) + ((old & 0xFF00u) * keep >> 8 & 0xFF00u);
+    return rb | g | 0xFF000000u;
 }
 
 // The line pattern: bits 8-15 of the colour at depths 0 and 8, bits 24-31 at 16 and 24,
