@@ -321,8 +321,9 @@ inline void moveto(nat::sim& m, int x, int y, int buttons = 0) {
     // packets still queued will have moved the position by the time these are read
     static int cx, cy;
     if (m.mice.packets.empty()) {
+        // the upward y is current even inside a poll, before the downward one is worked out
         cx = nat::ds.mice.micex;
-        cy = nat::ds.mice.micey_;
+        cy = nat::ds.scr.scrheight - nat::ds.mice.micey;
     }
     do {
         int dx = std::clamp(x - cx, -255, 255), dy = std::clamp(y - cy, -255, 255);

@@ -1,0 +1,109 @@
+// The board drawing and the game pointer, looked at on the screen of a running game.
+#include "tests/game/play.h"
+
+namespace {
+
+using namespace play;
+using nat::word;
+using cols = std::vector<std::vector<word>>;
+
+// Drawing done by a test while the game waits, with the pointer out of the picture.
+void hidden(const std::function<void()>& f) {
+    game::setpointer(nat::no);
+    f();
+    game::setpointer(nat::yes);
+}
+
+TEST(Board, SpacingFollowsTheCardsOfAColumn) {
+    const std::pair<int, word> table[] = {{0, 30}, {1, 30}, {15, 30}, {16, 30}, {17, 29}, {18, 27}, {20, 24}, {30, 16}, {52, 9}};
+    workdir w("spacing");
+    nat::sim m;
+    script s;
+    s.at(park);
+    for (auto [n, want] : table)
+        s.at([n, want](nat::sim& mm) {
+            cols board(1);
+            for (word v = 1; v <= n; v++) board[0].push_back(v);
+            setup(board, {0, 0, 0, 0});
+            EXPECT_EQ(game::spaceof(0), want) << n << " cards";
+            // the last card lies where the spacing puts it
+            if (n > 0) {
+                EXPECT_EQ(cardat(mm, 130, 30 + want * (n - 1)), n) << n << " cards";
+            }
+        });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+}
+
+TEST(Board, RedrawShowsWhatTheLayoutHolds) {
+    workdir w("redraw");
+    nat::sim m;
+    script s;
+    s.at(park).at([](nat::sim& mm) {
+        setup(cols{{card(0, 3)}, {}, {-card(2, 2), card(1, 9)}}, {card(2, 13), 0, card(1, 1), 0});
+        // an empty column: the outline on the tile, no card
+        EXPECT_EQ(px(mm, 133 + 80, 32), 2);
+        EXPECT_EQ(px(mm, 133 + 80 + 70, 32 + 95), 2);
+        EXPECT_NE(px(mm, 215, 400), 0) << "the tile covers the strip";
+        EXPECT_EQ(cardat(mm, 210, 30), -1);
+        // a face-down card shows the back
+        EXPECT_EQ(cardat(mm, 290, 30), 53);
+        // a home stack shows its top card; an empty one its outline only
+        EXPECT_EQ(cardat(mm, 30, 30), card(2, 13));
+        EXPECT_EQ(cardat(mm, 30, 30 + 224), card(1, 1));
+        EXPECT_EQ(px(mm, 33, 32 + 112), 2);
+        EXPECT_EQ(cardat(mm, 30, 30 + 112), -1);
+        // nothing is drawn and no spacing changes for an empty mask
+        game::spaceof(2) = 7;
+        auto before = frame(mm);
+        hidden([] { game::redraw(0); });
+        EXPECT_EQ(frame(mm), before);
+        EXPECT_EQ(game::spaceof(2), 7);
+        hidden([] { game::drawbutton(1, nat::yes); });
+        EXPECT_EQ(px(mm, 50, 540), 9) << "the new-game button pressed";
+    });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+}
+
+// The pointer moves over cards and buttons, to the right and bottom edges and back, and leaves
+// nothing behind: while it is away the picture differs from the one before only under the two
+// places, and when it is back it is the same to the byte, the hidden page included.
+TEST(Pointer, MovesWithoutATrace) {
+    workdir w("pointer");
+    nat::sim m;
+    script s;
+    std::vector<std::uint8_t> before;
+    const int homex = 780, homey = 575;
+    auto inbox = [](int x, int y, int bx, int by) { return x >= bx && x < bx + 12 && y >= by && y < by + 21; };
+    s.at(park).at([&](nat::sim& mm) { before = frame(mm); });
+    const std::pair<int, int> stops[] = {{400, 100}, {170, 40}, {60, 510}, {60, 545}, {799, 300}, {800, 300},
+                                         {500, 599}, {500, 600}, {800, 600}, {homex, homey}};
+    for (auto [x, y] : stops) {
+        s.at([x, y](nat::sim& mm) { moveto(mm, x, y); }).at([&, x, y](nat::sim& mm) {
+            ASSERT_EQ(game::g.curx, x);
+            ASSERT_EQ(game::g.cury, y);
+            auto now = frame(mm);
+            for (int i = 0; i < 800 * 1200; i++)
+                if (now[i] != before[i]) {
+                    int px = i % 800, py = i / 800;
+                    ASSERT_TRUE(inbox(px, py, homex, homey) || inbox(px, py, x, y)) << "a trace at " << px << "," << py << " with the pointer at " << x << "," << y;
+                }
+            if (x < 800) {
+                EXPECT_EQ(now[800 * y + x], 3) << "the tip at " << x << "," << y;
+            }
+        });
+    }
+    s.at([&](nat::sim& mm) { EXPECT_EQ(frame(mm), before); });
+    // a still mouse draws nothing; a button alone changes the buttons and draws nothing either
+    s.at([](nat::sim& mm) { mm.movemouse(0, 0, 2); }).at([&](nat::sim& mm) {
+        EXPECT_EQ(game::g.buttons, 2);
+        EXPECT_EQ(frame(mm), before);
+        mm.movemouse(0, 0, 0);
+    });
+    s.when([](nat::sim& mm) { return message(mm) == "Select a card from the pile "; });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+}
+
+}  // namespace

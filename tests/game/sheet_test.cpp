@@ -1,0 +1,104 @@
+// The sprite-sheet reader and the image records, on the simulated machine in the game's mode.
+#include "tests/game/play.h"
+
+namespace {
+
+using namespace play;
+using nat::word;
+using namespace nat::literals;
+
+// Reads the sheet "quorvane.bmp" of the working folder onto a fresh 800 x 600 screen.
+void readsheet(nat::sim& m, const std::function<void()>& after = [] {}) {
+    m.clk.limit = m.clk.us + 60000000ull;
+    kit::run(m, [&] {
+        nat::intr45(0x103);
+        game::opensheet("quorvane.bmp"_t);
+        game::loadsheet();
+        after();
+        return 0;
+    });
+}
+
+TEST(Sheet, DrawsThePictureAndLoadsThePalette) {
+    workdir w("sheet");
+    rgb pal[16];
+    std::copy(std::begin(fixturepalette), std::end(fixturepalette), pal);
+    pal[5] = {30, 20, 10};  // red 30, green 20, blue 10
+    writefile("quorvane.bmp", bitmap(768, 576, 576, cellpixel, pal));
+    nat::sim m;
+    readsheet(m);
+    EXPECT_EQ(m.fb.red[5], 30 * 256);
+    EXPECT_EQ(m.fb.green[5], 20 * 256);
+    EXPECT_EQ(m.fb.blue[5], 10 * 256);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(m.fb.red[i], pal[i].r * 256) << i;
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            ASSERT_EQ(px(m, x, y), x < 768 && y < 576 ? cellpixel(x, y) : 0) << x << "," << y;
+}
+
+// The shapes the reader meets at the edges of the format: a byte 26 that is a pixel and not the
+// end; an odd width, whose last nibble lands one column right of the picture; rows wider than
+// the screen, read through in step; a file that ends early; a header that claims far more than
+// the screen can show. None of them may hang or crash the game.
+TEST(Sheet, EdgesOfTheFormat) {
+    auto twentysix = [](int x, int) { return x % 2 == 0 ? 1 : 10; };  // every byte 0x1A
+    auto stripes = [](int x, int y) { return (x / 4 + y) % 15 + 1; };
+    struct sheetcase {
+        const char* name;
+        int width, height, rows;
+        std::function<int(int, int)> pic;
+        std::function<int(int, int)> want;  // the screen afterwards
+    };
+    const sheetcase cases[] = {
+        {"bytes of 26", 64, 40, 40, twentysix, [&](int x, int y) { return x < 64 && y < 40 ? twentysix(x, y) : 0; }},
+        {"odd width", 9, 3, 3, [](int x, int y) { return x == 9 ? 7 : x + y + 1; },
+         [](int x, int y) { return x <= 9 && y < 3 ? (x == 9 ? 7 : x + y + 1) : 0; }},
+        {"wider than the screen", 1024, 6, 6, stripes, [&](int x, int y) { return y < 6 ? stripes(x, y) : 0; }},
+        {"truncated after 100 rows", 768, 576, 100, twentysix,
+         [&](int x, int y) { return x < 768 && y >= 476 && y < 576 ? twentysix(x, y) : 0; }},
+        {"60000 x 60000 claimed", 60000, 60000, 2, stripes, [](int, int) { return 0; }},
+    };
+    for (const sheetcase& k : cases) {
+        SCOPED_TRACE(k.name);
+        workdir w("sheetedge");
+        writefile("quorvane.bmp", bitmap(k.width, k.height, k.rows, k.pic));
+        nat::sim m;
+        readsheet(m);
+        for (int y = 0; y < 600; y++)
+            for (int x = 0; x < 800; x++) ASSERT_EQ(px(m, x, y), k.want(x, y)) << x << "," << y;
+    }
+}
+
+// An image record is captured and drawn back point for point; transparency skips value 0.
+TEST(Images, CaptureAndDrawBack) {
+    nat::sim m;
+    kit::run(m, [&] {
+        nat::intr45(0x103);
+        word img = nat::intr3(4 * (2 + 20 * 10));
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 20; x++) nat::intr41(100 + x, 100 + y, x < 10 ? 0 : 9);
+        game::grabimage(100, 100, 20, 10, img);
+        EXPECT_EQ(nat::at<word>(img)[0], 20);
+        EXPECT_EQ(nat::at<word>(img)[1], 10);
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 30; x++) nat::intr41(300 + x, 300 + y, 4);
+        game::drawimage(300, 300, img, nat::yes);
+        game::drawimage(300, 320, img, nat::no);
+        for (int x = 0; x < 20; x++) {
+            EXPECT_EQ(px(m, 300 + x, 305), x < 10 ? 4 : 9) << "transparent at " << x;
+            EXPECT_EQ(px(m, 300 + x, 325), x < 10 ? 0 : 9) << "opaque at " << x;
+        }
+        // past the right edge a capture holds 0 and drawing it back touches nothing else
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 10; x++) nat::intr41(790 + x, 200 + y, 6);
+        game::grabimage(790, 200, 20, 10, img);
+        for (int y = 0; y < 10; y++)
+            for (int x = 10; x < 20; x++) EXPECT_EQ(nat::at<word>(img)[2 + 20 * y + x], 0);
+        std::vector<std::uint8_t> before = frame(m);
+        game::drawimage(790, 200, img, nat::no);
+        EXPECT_EQ(frame(m), before);
+        return 0;
+    });
+}
+
+}  // namespace
