@@ -1,0 +1,18 @@
+# Release builds link with link-time optimisation: the game plots every pixel of its pictures
+# through the runtime's point routines, and only across units can those calls be inlined into
+# the game's drawing loops. Targets made so far get the property here, later ones from the
+# variable.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT quorvane_ipo OUTPUT quorvane_ipo_why LANGUAGES CXX)
+if(quorvane_ipo)
+  set(CMAKE_INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+  get_property(quorvane_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${quorvane_targets})
+    get_target_property(kind ${t} TYPE)
+    if(NOT kind STREQUAL "INTERFACE_LIBRARY" AND NOT kind STREQUAL "UTILITY")
+      set_target_properties(${t} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+    endif()
+  endforeach()
+else()
+  message(STATUS "No link-time optimisation: ${quorvane_ipo_why}")
+endif()
