@@ -9,7 +9,11 @@ using namespace nat::literals;
 
 namespace {
 
-enum command { undo, newdeal, leave };
+void leave() { quitgame(" "_t); }
+
+// Button b carries out command b; the keys name the same commands.
+enum command { undo, newdeal, exitgame };
+void (*const commands[])() = {undomove, newgame, leave};
 
 // Key codes as the key service delivers them: plain characters, or negated scan codes for a
 // key held with Alt.
@@ -18,19 +22,10 @@ struct keycmd {
     command cmd;
 };
 constexpr keycmd keys[] = {
-    {85, undo},    {117, undo},    {-22, undo},                  // U u Alt+U
-    {68, newdeal}, {100, newdeal}, {-32, newdeal},               // D d Alt+D
-    {88, leave},   {120, leave},   {-45, leave},   {27, leave},  // X x Alt+X Esc
+    {85, undo},     {117, undo},     {-22, undo},                      // U u Alt+U
+    {68, newdeal},  {100, newdeal},  {-32, newdeal},                   // D d Alt+D
+    {88, exitgame}, {120, exitgame}, {-45, exitgame}, {27, exitgame},  // X x Alt+X Esc
 };
-
-// Button b carries out command b.
-void carryout(word cmd) {
-    switch (cmd) {
-    case undo: undomove(); break;
-    case newdeal: newgame();
-    case leave: quitgame(" "_t);
-    }
-}
 
 bool pressed() { return (g.buttons & 3) != 0; }
 
@@ -93,7 +88,7 @@ void waitclick() {
         if (!shown) break;
         drawbutton(b, no);
         setpointer(no);
-        carryout(b);
+        commands[b]();
         setpointer(yes);
     }
     setpointer(no);
@@ -115,7 +110,7 @@ void dokey() {
     setpointer(no);
     for (const keycmd& e : keys)
         if (e.key == k) {
-            carryout(e.cmd);
+            commands[e.cmd]();
             break;
         }
     setpointer(yes);

@@ -204,6 +204,33 @@ TEST(Moves, OnlyTheReleasePointCounts) {
     EXPECT_TRUE(s.ended);
 }
 
+// A press ends the pause after a refusal at once, and that same press, let go on a card,
+// is the first click of the next try.
+TEST(Moves, APressEndsThePause) {
+    workdir w("pause");
+    nat::sim m;
+    script s;
+    std::uint64_t refused = 0;
+    s.at(park)
+        .at([](nat::sim&) { setup(cols{{c_(S, 4)}, {c_(S, 5)}}, {0, 0, 0, 0}); })
+        .at([](nat::sim& mm) { click(mm, 10, 590); })
+        .when([&](nat::sim& mm) {
+            if (message(mm) != "Select a card from the pile ") return false;
+            refused = mm.clk.us;
+            press(mm, 60, 300);
+            return true;
+        })
+        .when([&](nat::sim& mm) {
+            if (message(mm) != prompt) return false;
+            EXPECT_LT(mm.clk.us - refused, 200000u) << "the pause went on after the press";
+            release(mm, colx(0), sloty(0, 0));
+            return true;
+        })
+        .when([](nat::sim& mm) { return message(mm) == "Click on a column to move to"; });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+}
+
 // An undo while the dialogue waits for the destination takes the selected card away from
 // under the selection; the destination click then starts the dialogue over.
 TEST(Moves, ASelectionAnUndoMadeStaleIsDropped) {
