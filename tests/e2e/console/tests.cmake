@@ -1,0 +1,17 @@
+# The console game under QEMU on a DRM framebuffer that keeps its own mode, compared with the
+# simulated machine's rendering. Skipped (status 77) only when the emulator cannot start.
+# Deferred: the reference renderer is defined by a file included after this one.
+set(console_qemu_dir ${CMAKE_CURRENT_LIST_DIR})
+function(console_qemu_test)
+  if(TARGET quorvane AND TARGET window-reference)
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+      add_test(NAME e2e.console_qemu
+               COMMAND Python3::Interpreter ${console_qemu_dir}/console_qemu.py
+                       $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e.console_qemu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL console_qemu_test)
