@@ -52,8 +52,10 @@ bool shadowed::start(int fd, const fb_var_screeninfo& w, const fb_var_screeninfo
     void* m = in.fbmap(fd, len);
     if (!m) return false;
     dev = {static_cast<std::uint8_t*>(m), len, got.xres, got.yres, got.bits_per_pixel, line, got.yoffset};
-    // Around a smaller picture the console's own text would otherwise stay.
-    std::memset(dev.mem, 0, len);
+    // Around a smaller picture the console's own text would otherwise stay. A request of the
+    // same size while the shadow is on (the single page given back at exit) keeps the screen:
+    // an error report the console has just written over it must stay readable.
+    if (!on || w.xres != want.xres || w.yres != want.yres) std::memset(dev.mem, 0, len);
     want = w;
     page = xpan = 0;
     on = true;
@@ -142,8 +144,7 @@ int shadowed::fbgetfix(int fd, fb_fix_screeninfo& f) {
     f.line_length = static_cast<std::uint32_t>(linelen());
     f.smem_len = static_cast<std::uint32_t>(framelen());
     f.visual = want.bits_per_pixel == 8 ? FB_VISUAL_PSEUDOCOLOR : FB_VISUAL_TRUECOLOR;
-    f.xpanstep = 0;
-    f.ypanstep = 1;
+    f.xpanstep = f.ypanstep = 1;
     return 0;
 }
 

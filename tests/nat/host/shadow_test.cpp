@@ -205,6 +205,22 @@ TEST(Shadow, ADeviceThatTakesTheModeIsDrawnIntoDirectly) {
     EXPECT_EQ(*m.pixel(10, 10), 5);
 }
 
+// A fatal error ends the program at the game's mode; the console writes the report over the
+// last picture, and giving the single page back at exit must not wipe the screen after it.
+TEST(Shadow, LeavingAtTheGamesModeKeepsTheScreen) {
+    sim m(1024, 768, 32);
+    m.fb.kind = sim::fbkind::fixed;
+    shadowed s(m);
+    kit::run(s, [&]() -> word {
+        intr45(0x103);
+        intr90(5, 0x12, 0x34, 0x56);
+        intr41(10, 10, 5);
+        intr99(0);
+        return 0;
+    });
+    EXPECT_EQ(device(m, 122, 94), 0x123456u);
+}
+
 // The game never flips pages: what it draws must reach the device from the clock and mouse
 // reads its waiting loops make.
 TEST(Shadow, DrawingWithoutAPageFlipShowsWithinATick) {
