@@ -29,12 +29,14 @@ shadowed::~shadowed() {
 
 // ---- deciding ----
 
-bool shadowed::took(const fb_var_screeninfo& w, const fb_var_screeninfo& got) const {
+bool shadowed::took(const fb_var_screeninfo& w, const fb_var_screeninfo& got, int answer) const {
     if (got.bits_per_pixel != w.bits_per_pixel || got.xres != w.xres || got.yres != w.yres) return false;
     if (got.xres_virtual >= w.xres_virtual && got.yres_virtual >= w.yres_virtual) return true;
     // The console's own mode is what the device shows natively, as the runtime drew it at
-    // start-up; a second page it will not give is no reason to keep a picture of it.
-    return seen && w.xres == console.xres && w.yres == console.yres &&
+    // start-up; a second page it silently leaves out is no reason to keep a picture of it. A
+    // DRM console refuses the two pages outright instead, and then the shadow keeps them, so
+    // that leaving the game does not report a failed switch.
+    return answer == 0 && seen && w.xres == console.xres && w.yres == console.yres &&
            w.bits_per_pixel == console.bits_per_pixel;
 }
 
@@ -130,7 +132,7 @@ int shadowed::fbputvar(int fd, fb_var_screeninfo& v) {
     int r = in.fbputvar(fd, v);
     // Devices answer 0 and keep their own mode: only reading back tells what they took.
     fb_var_screeninfo got{};
-    if (in.fbgetvar(fd, got) != 0 || took(w, got) || !start(fd, w, got)) {
+    if (in.fbgetvar(fd, got) != 0 || took(w, got, r) || !start(fd, w, got)) {
         stop();
         return r;
     }

@@ -57,7 +57,7 @@ public:
     int reapchild() override;
 
 private:
-    bool took(const fb_var_screeninfo& want, const fb_var_screeninfo& got) const;
+    bool took(const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer) const;
     bool start(int fd, const fb_var_screeninfo& want, const fb_var_screeninfo& got);
     void stop();
     void unmapdevice();

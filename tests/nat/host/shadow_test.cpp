@@ -205,6 +205,32 @@ TEST(Shadow, ADeviceThatTakesTheModeIsDrawnIntoDirectly) {
     EXPECT_EQ(*m.pixel(10, 10), 5);
 }
 
+// A DRM console refuses outright what it cannot give (the console's own size with a second
+// page, on a real one): the shadow keeps the request, and no switch reports a failure.
+TEST(Shadow, ADeviceThatRefusesTheRequestStillShowsItsPicture) {
+    sim m(1280, 720, 32);
+    m.fb.kind = sim::fbkind::drm;
+    m.fb.refuseput = true;
+    shadowed s(m);
+    bool on = false, stillon = false;
+    std::uint32_t shown = 0;
+    kit::run(s, [&]() -> word {
+        intr45(0x103);
+        on = s.active();
+        intr90(5, 0x12, 0x34, 0x56);
+        intr41(10, 10, 5);
+        intr99(0);
+        shown = device(m, 250, 70);
+        intr45(3);
+        stillon = s.active();
+        return 0;
+    });
+    EXPECT_TRUE(on);
+    EXPECT_EQ(shown, 0x123456u);
+    EXPECT_TRUE(stillon) << "the console's own size was refused its second page";
+    EXPECT_EQ(kit::between(m.term.output).find("Error"), std::string::npos);
+}
+
 // A fatal error ends the program at the game's mode; the console writes the report over the
 // last picture, and giving the single page back at exit must not wipe the screen after it.
 TEST(Shadow, LeavingAtTheGamesModeKeepsTheScreen) {
