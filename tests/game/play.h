@@ -290,10 +290,11 @@ struct script {
         m.onidle = [this](nat::sim& mm) {
             if (!mm.mice.packets.empty() || !mm.term.input.empty()) return;
             if (steps.empty()) {
-                // the exit key, once the game has sat idle for a while: the last step's own
-                // input has then been taken and acted on
+                // The exit key, once the game has sat idle for a while (a tenth of a virtual
+                // second, or a few thousand polls in a wait that reads no clock): the last
+                // step's own input has then been taken and acted on.
                 if (endat == 0) endat = mm.clk.us + 100000;
-                if (!ended && mm.clk.us >= endat) {
+                if (!ended && (mm.clk.us >= endat || ++stuck > 5000)) {
                     mm.type("x");
                     ended = true;
                 }

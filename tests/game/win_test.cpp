@@ -23,7 +23,7 @@ solver::position dealt() {
 
 // Every thrown card draws four random numbers and nothing else draws any while the cards fly,
 // so the generator's steps between two seeds count the cards.
-int thrown(word from, word to) {
+int draws(word from, word to) {
     int steps = 0;
     nat::sim m;
     kit::within(m, [&] {
@@ -33,7 +33,11 @@ int thrown(word from, word to) {
             steps++;
         }
     });
-    return steps % 4 == 0 ? steps / 4 : -steps;
+    return steps;
+}
+int thrown(word from, word to) {
+    int n = draws(from, to);
+    return n % 4 == 0 ? n / 4 : -n;
 }
 
 // The clicks of one move, and the wait until the game has made it.
@@ -148,6 +152,39 @@ TEST(Win, AllCardsFlyWhenNothingIsPressed) {
     EXPECT_EQ(run(m, s), 0);
     EXPECT_TRUE(s.ended);
     EXPECT_EQ(thrown(seed0, seed1), 999);
+}
+
+// The undo key during the animation takes the last card back from home and redraws the whole
+// board (two random numbers for each of its 52 cards), and the cards go on flying over it.
+TEST(Win, UndoDuringTheAnimation) {
+    workdir w("celebrateundo");
+    nat::sim m;
+    script s;
+    word seed0 = 0, seed1 = 0;
+    s.at(park)
+        .at([](nat::sim&) { setup({{card(3, 13)}}, {card(0, 13), card(1, 13), card(2, 13), card(3, 12)}); })
+        .at([](nat::sim& mm) { click(mm, colx(0), sloty(0, 0)); })
+        .when([&](nat::sim& mm) {
+            if (message(mm) != second) return false;
+            click(mm, colx(0), 300);
+            return true;
+        })
+        .assoonas([&](nat::sim& mm) {
+            if (message(mm) != won) return false;
+            seed0 = nat::ds.seed;
+            mm.type("u");
+            return true;
+        })
+        .when([&](nat::sim&) {
+            if (game::g.elapsed != -1) return false;
+            seed1 = nat::ds.seed;
+            EXPECT_EQ(game::col(0, 0), card(3, 13));
+            EXPECT_EQ(game::g.cardsleft, 1);
+            return true;
+        });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+    EXPECT_EQ(draws(seed0, seed1), 4 * 999 + 2 * 52);
 }
 
 }  // namespace
