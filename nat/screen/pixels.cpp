@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace nat {
 
@@ -26,20 +25,20 @@ std::size_t pixno(word x, word y) {
     return std::size_t(static_cast<uword>(y)) * static_cast<uword>(ds.scr.scrwidth) + static_cast<uword>(x);
 }
 
-// Pixels are stored and read through types of their own, which unlike the byte types and the
-// words may not alias the runtime's state: the compiler then knows that a plotted point leaves
-// the geometry fields as they were, so a drawing loop the point routine is inlined into reads
-// them once, not once per point. Frame memory is a mapping with no declared type; the block
-// copies, the fills and the hosts' readers stay byte-typed, which orders with every type.
-enum class px8 : std::uint8_t {};
-enum class px16 : std::uint16_t {};
-enum class px32 : std::uint32_t {};
-
-template <class P> uword get(std::size_t i) { return static_cast<uword>(at<P>(ds.scr.framebuf)[i]); }
-
-template <class P> void put(std::size_t i, uword v) {
-    at<P>(ds.scr.framebuf)[i] = static_cast<P>(static_cast<std::underlying_type_t<P>>(v));
+std::uint16_t load16(const byte* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+
+uword load32(const byte* p) {
+    uword v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store16(byte* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
+void store32(byte* p, uword v) { std::memcpy(p, &v, sizeof v); }
 
 // new x alpha/256 + old x (255 - alpha)/256 per byte lane, each rounded down. Halving with
 // truncation once per bit of the opacity, least significant first, comes to exactly this:
@@ -85,22 +84,23 @@ void intr41a(word x, word y, word colour) {
     if (!inside(x, y)) return;
     std::size_t i = pixno(x, y);
     uword c = static_cast<uword>(colour);
+    byte* fb = frame();
     switch (kindof(ds.scr.scrdepth)) {
     case depthkind::index8:
-        put<px8>(i, c);
+        fb[i] = static_cast<byte>(c);
         break;
     case depthkind::xor8:
         // bit 7 set: flip the low seven bits, so plotting the same colour twice restores
-        put<px8>(i, c & 0x80 ? (c ^ get<px8>(i)) & 0x7F : c);
+        fb[i] = static_cast<byte>(c & 0x80 ? (c ^ fb[i]) & 0x7F : c);
         break;
     case depthkind::rgb565:
-        put<px16>(i, c);
+        store16(fb + 2 * i, static_cast<std::uint16_t>(c));
         break;
     case depthkind::rgb32:
-        put<px32>(i, c | 0xFF000000u);
+        store32(fb + 4 * i, c | 0xFF000000u);
         break;
     case depthkind::blend32:
-        put<px32>(i, blend(c, get<px32>(i)));
+        store32(fb + 4 * i, blend(c, load32(fb + 4 * i)));
         break;
     }
 }
@@ -110,10 +110,11 @@ void intr41(word x, word y, word colour) { intr41a(x, y, colour); }
 word intr44a(word x, word y) {
     if (!inside(x, y)) return 0;
     std::size_t i = pixno(x, y);
+    const byte* fb = frame();
     switch (pixbytes(ds.scr.scrdepth)) {
-    case 1: return static_cast<word>(get<px8>(i));
-    case 2: return static_cast<word>(get<px16>(i));
-    default: return static_cast<word>(get<px32>(i));
+    case 1: return fb[i];
+    case 2: return load16(fb + 2 * i);
+    default: return static_cast<word>(load32(fb + 4 * i));
     }
 }
 
