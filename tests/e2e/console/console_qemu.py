@@ -229,6 +229,10 @@ def main():
     for f in (game, reference, sheet):
         if not os.path.exists(f):
             fail(f + " is not built")
+    # The game, its libraries and the booted kernel are this machine's own, so the emulated PC
+    # must be of its kind.
+    if os.uname().machine != "x86_64":
+        skip("the emulated PC runs x86-64 programs; this machine is " + os.uname().machine)
     qemu = shutil.which("qemu-system-x86_64")
     if not qemu:
         skip("no qemu-system-x86_64")
