@@ -117,7 +117,9 @@ struct workdir {
     std::filesystem::path old, dir;
     explicit workdir(const std::string& name, bool art = false) {
         old = std::filesystem::current_path();
-        dir = std::filesystem::path(kit::outpath("game-" + name));
+        // ctest runs every test case as a process of its own, side by side: the folder is
+        // the process's own.
+        dir = std::filesystem::path(kit::outpath("game-" + name + "-" + std::to_string(getpid())));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
@@ -127,7 +129,10 @@ struct workdir {
         else
             writefile("quorvane.bmp", bitmap(768, 576, 576, cellpixel));
     }
-    ~workdir() { std::filesystem::current_path(old); }
+    ~workdir() {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
 };
 
 // ---- reading the screen ----
