@@ -15,34 +15,8 @@ import tempfile
 import termios
 import time
 
-
-class Picture:
-    """An RGB picture read from ImageMagick's PPM output."""
-
-    def __init__(self, ppm):
-        fields, pos = [], 0
-        while len(fields) < 4:  # magic, width, height, maximum
-            while ppm[pos:pos + 1].isspace():
-                pos += 1
-            if ppm[pos:pos + 1] == b"#":
-                pos = ppm.index(b"\n", pos)
-                continue
-            end = pos
-            while not ppm[end:end + 1].isspace():
-                end += 1
-            fields.append(ppm[pos:end])
-            pos = end
-        assert fields[0] == b"P6" and fields[3] == b"255", "an 8-bit binary PPM"
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.data = ppm[pos + 1:pos + 1 + 3 * self.width * self.height]
-
-    def getpixel(self, xy):
-        i = 3 * (xy[1] * self.width + xy[0])
-        return self.data[i:i + 3]
-
-    def crop(self, box):
-        x0, y0, x1, y1 = box
-        return b"".join(self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)] for y in range(y0, y1))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ppm import Picture  # noqa: E402
 
 
 def picture(source, env=None):
