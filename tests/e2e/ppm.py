@@ -29,3 +29,13 @@ class Picture:
     def crop(self, box):
         x0, y0, x1, y1 = box
         return b"".join(self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)] for y in range(y0, y1))
+
+
+# The game pointer's drawn cells: "#" outline, "." fill, blank not drawn (tip at the top-left).
+ARROW = [
+    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
+    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
+    "#.........# ", "#......#####", "#...#..#    ", "#..##..#    ", "#.#  #..#   ",
+    "##   #..#   ", "#     #..#  ", "      #..#  ", "       #..# ", "       #..# ",
+    "        ##  ",
+]

@@ -16,7 +16,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ppm import Picture  # noqa: E402
+from ppm import ARROW, Picture  # noqa: E402
 
 
 def picture(source, env=None):
@@ -24,14 +24,6 @@ def picture(source, env=None):
     args = ["import", "-window", "root", "-depth", "8", "ppm:-"] if source == "x:root" else ["convert", source, "-depth", "8", "ppm:-"]
     return Picture(subprocess.run(args, env=env, capture_output=True, timeout=10, check=True).stdout)
 
-# The game pointer: "#" outline, "." fill, blank not drawn (tip at the top-left).
-ARROW = [
-    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
-    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
-    "#.........# ", "#......#####", "#...#..#    ", "#..##..#    ", "#.#  #..#   ",
-    "##   #..#   ", "#     #..#  ", "      #..#  ", "       #..# ", "       #..# ",
-    "        ##  ",
-]
 
 # Parts of the board that every deal shares (x0, y0, x1, y1), in frame pixels.
 MESSAGE = (16, 0, 240, 16)

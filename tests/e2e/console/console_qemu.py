@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from ppm import Picture  # noqa: E402
+from ppm import ARROW, Picture  # noqa: E402
 
 
 # Parts of the board that every deal shares (x0, y0, x1, y1), in the game's own pixels.
@@ -29,15 +29,7 @@ STATIC = {
 }
 MODULES = ["bochs", "psmouse"]
 
-# The game pointer's drawn cells ("#" outline, "." fill; tip at the top-left), where the
-# reference leaves it (the runtime's centre), and a movement to follow.
-ARROW = [
-    "#           ", "##          ", "#.#         ", "#..#        ", "#...#       ",
-    "#....#      ", "#.....#     ", "#......#    ", "#.......#   ", "#........#  ",
-    "#.........# ", "#......#####", "#...#..#    ", "#..##..#    ", "#.#  #..#   ",
-    "##   #..#   ", "#     #..#  ", "      #..#  ", "       #..# ", "       #..# ",
-    "        ##  ",
-]
+# Where the reference leaves the game pointer (the runtime's centre), and a movement to follow.
 REF_POINTER = (400, 300)
 MOVE = (60, 40)
 
