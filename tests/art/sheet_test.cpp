@@ -83,14 +83,10 @@ TEST_P(sheets, ButtonsLookDifferentPressedAndAtRest) {
     }
 }
 
-TEST_P(sheets, TileIsTheTableSurface) {
-    std::vector<std::uint8_t> t = pixels(s.pic, art::tilecell());
-    std::size_t board = 0;
-    for (std::uint8_t c : t) {
-        EXPECT_TRUE(c == art::felt || c == art::feltdark || c == art::feltlight) << int(c);
-        board += c == art::felt;
-    }
-    EXPECT_GT(board * 10, t.size() * 8) << "the tile must blend with the board cleared to colour 0";
+// The tile erases places the clear has already made colour 0 right beside them: anything but
+// that colour would draw a seam along every redrawn column.
+TEST_P(sheets, TileIsTheClearedBoardsColour) {
+    for (std::uint8_t c : pixels(s.pic, art::tilecell())) ASSERT_EQ(c, art::felt);
 }
 
 // Relative luminance and contrast ratio as the usual accessibility guidance defines them.
@@ -115,8 +111,8 @@ TEST_P(sheets, PaletteRolesReadWell) {
     const pair pairs[] = {
         {7, 0, 4.5, "status text on the board"},
         {3, 0, 3.0, "pointer outline and status line on the board"},
-        {3, art::feltdark, 3.0, "pointer outline on the tile's weave"},
-        {3, art::feltlight, 3.0, "pointer outline on the tile's light threads"},
+        {3, art::feltdark, 3.0, "pointer outline on the empty place's inner line"},
+        {3, art::feltlight, 3.0, "pointer outline on the empty place's outer line"},
         {15, 3, 7.0, "pointer fill against its outline"},
         {art::black, art::white, 7.0, "spades on a face"},
         {art::red, art::white, 4.0, "hearts on a face"},

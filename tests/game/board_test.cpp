@@ -66,6 +66,71 @@ TEST(Board, RedrawShowsWhatTheLayoutHolds) {
     EXPECT_TRUE(s.ended);
 }
 
+// The sheet the build painted, in place of the fixture: the felt and the faces as players see
+// them. The game reads "quorvane.bmp" in the working folder, so another set is copied there.
+void realsheet(const char* name) {
+    auto from = std::filesystem::path(QUORVANE_BUILD_DIR) / name;
+    ASSERT_TRUE(std::filesystem::exists(from)) << from << " is made by the build";
+    std::filesystem::copy_file(from, "quorvane.bmp", std::filesystem::copy_options::overwrite_existing);
+}
+
+constexpr const char* sheetfiles[] = {"quorvane.bmp", "quorvane-classic.bmp"};
+
+// Whether (x, y) lies where no card, outline, button, status row or parked pointer can be, for
+// columns of the given lengths at the given spacings: every card counted with its largest offset.
+bool bare(int x, int y, const std::array<int, 8>& lengths, const std::array<word, 8>& spacings) {
+    auto in = [x, y](int bx, int by, int w, int h) { return x >= bx && x < bx + w && y >= by && y < by + h; };
+    if (y < 19 || in(780, 575, 12, 21)) return false;
+    for (int b = 0; b < 3; b++)
+        if (in(34, 500 + 30 * b, 63, 23)) return false;
+    for (int h = 0; h < 4; h++)
+        if (in(33, 32 + 112 * h, 71, 96)) return false;
+    for (int c = 0; c < 8; c++) {
+        if (in(133 + 80 * c, 32, 71, 96)) return false;
+        for (int i = 0; i < lengths[c]; i++)
+            if (in(130 + 80 * c, 30 + spacings[c] * i, 71 + 7, 96 + 4)) return false;
+    }
+    return true;
+}
+
+// The board is one cloth: the places a redraw covers with the tile look like the margins the
+// clear left, so redrawing every column and home stack of a fresh deal changes no pixel of the
+// bare board, in either card set.
+TEST(Board, TheTileIsTheClothTheClearLeaves) {
+    for (const char* file : sheetfiles) {
+        SCOPED_TRACE(file);
+        workdir w("felt", true);
+        realsheet(file);
+        nat::sim m;
+        script s;
+        s.at(park).at([&](nat::sim& mm) {
+            std::array<int, 8> lengths{};
+            std::array<word, 8> spacings{};
+            for (int c = 0; c < 8; c++) {
+                while (game::col(c, lengths[c]) != 0) lengths[c]++;
+                spacings[c] = game::spaceof(c);
+            }
+            auto fresh = frame(mm);
+            int cloth = px(mm, 799, 599);  // a margin only the clear ever touched
+            hidden([] { game::redraw(0xFFF); });
+            if (std::string(file) == "quorvane.bmp") mm.writepng(kit::outpath("felt-redrawn.png").c_str());
+            int bareseen = 0, wrong = 0;
+            for (int y = 0; y < 600; y++)
+                for (int x = 0; x < 800; x++) {
+                    if (!bare(x, y, lengths, spacings)) continue;
+                    bareseen++;
+                    std::uint8_t was = fresh[std::size_t(800 * y + x)], now = static_cast<std::uint8_t>(px(mm, x, y));
+                    if ((was != cloth || now != cloth) && wrong++ < 5)
+                        ADD_FAILURE() << "at " << x << "," << y << ": dealt " << int(was) << ", redrawn " << int(now) << ", margin " << cloth;
+                }
+            EXPECT_EQ(wrong, 0) << "bare pixels unlike the margin";
+            EXPECT_GT(bareseen, 150000) << "most of the board is bare right after a deal";
+        });
+        EXPECT_EQ(run(m, s), 0);
+        EXPECT_TRUE(s.ended);
+    }
+}
+
 // The pointer moves over cards and buttons, to the right and bottom edges and back, and leaves
 // nothing behind: while it is away the picture differs from the one before only under the two
 // places, and when it is back it is the same to the byte, the hidden page included.
