@@ -1,6 +1,10 @@
 // The board drawing and the game pointer, looked at on the screen of a running game.
 #include "tests/game/play.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using namespace play;
@@ -125,6 +129,75 @@ TEST(Board, TheTileIsTheClothTheClearLeaves) {
                 }
             EXPECT_EQ(wrong, 0) << "bare pixels unlike the margin";
             EXPECT_GT(bareseen, 150000) << "most of the board is bare right after a deal";
+        });
+        EXPECT_EQ(run(m, s), 0);
+        EXPECT_TRUE(s.ended);
+    }
+}
+
+// Cell k of the sheet in the working folder as the game reads it (4-bit pixels from byte 118,
+// bottom row first, rows of width / 2 bytes).
+std::vector<std::uint8_t> sheetcell(int k) {
+    std::ifstream in("quorvane.bmp", std::ios::binary);
+    std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> cell;
+    if (b.size() < 118) return cell;
+    int w = b[18] + 256 * b[19], h = b[22] + 256 * b[23];
+    for (int y = 96 * (k / 9); y < 96 * (k / 9) + 96; y++)
+        for (int x = 71 * (k % 9); x < 71 * (k % 9) + 71; x++) {
+            std::size_t at = 118 + std::size_t(h - 1 - y) * std::size_t(w / 2) + std::size_t(x / 2);
+            cell.push_back(at < b.size() ? (x % 2 ? b[at] & 15 : b[at] >> 4) : 0);
+        }
+    return cell;
+}
+
+// Two columns of 25 face-up cards, redrawn again and again with new offsets: the top 15 rows of
+// every card stay in sight, however the offsets of a card and the next one fall, down to the
+// worst case of this card 4 pixels down and the next one not at all. The sheet's own test
+// keeps every face's index inside those rows.
+TEST(Board, ACrowdedColumnLeavesTheTopOfEveryCardInSight) {
+    constexpr int n = 25, strip = 15;
+    for (const char* file : sheetfiles) {
+        SCOPED_TRACE(file);
+        workdir w("crowded", true);
+        realsheet(file);
+        std::vector<std::vector<std::uint8_t>> faces;
+        for (int k = 0; k <= 52; k++) faces.push_back(sheetcell(k));
+        nat::sim m;
+        script s;
+        s.at(park).at([&](nat::sim& mm) {
+            cols board(3);
+            for (word v = 1; v <= 2 * n; v++) board[(v - 1) / n].push_back(v);
+            board[2] = {51, 52};
+            setup(board, {0, 0, 0, 0});
+            ASSERT_EQ(game::spaceof(0), 464 / (n - 1));
+            std::string shot = std::string("crowded-") + (std::string(file) == "quorvane.bmp" ? "four" : "classic") + ".png";
+            mm.writepng(kit::outpath(shot).c_str());
+            int tightest = 99;
+            for (int round = 0; round < 12; round++) {
+                if (round > 0) hidden([] { game::redraw(0x3); });
+                for (int c = 0; c < 2; c++) {
+                    int lastdy = -1;
+                    for (int i = 0; i < n; i++) {
+                        const auto& face = faces[std::size_t(game::col(c, i))];
+                        int found = -1;
+                        for (int dy = 0; dy <= 4 && found < 0; dy++)
+                            for (int dx = 0; dx <= 7 && found < 0; dx++) {
+                                bool same = true;
+                                for (int y = 0; y < strip && same; y++)
+                                    for (int x = 0; x < 71 && same; x++) {
+                                        std::uint8_t v = face[std::size_t(71 * y + x)];
+                                        same = v == 0 || px(mm, 130 + 80 * c + dx + x, 30 + game::spaceof(c) * i + dy + y) == v;
+                                    }
+                                if (same) found = dy;
+                            }
+                        ASSERT_GE(found, 0) << "the top of card " << i << " of column " << c << " is hidden, round " << round;
+                        if (lastdy >= 0) tightest = std::min(tightest, game::spaceof(c) + found - lastdy);
+                        lastdy = found;
+                    }
+                }
+            }
+            EXPECT_EQ(tightest, strip) << "the redraws met the worst case";
         });
         EXPECT_EQ(run(m, s), 0);
         EXPECT_TRUE(s.ended);
