@@ -62,6 +62,7 @@ struct dseg {
     word outbufsiz = 1024;      // output buffer capacity
     word outinx = 0;            // bytes waiting in outbuf
     word charin = 0;            // last byte taken from the input side
+    word inended = 0;           // true: the last read of the input side found the file's end
 
     // ---- time ----
     byte dtime[8] = {};         // date and time record of intr95

@@ -167,6 +167,11 @@ word intr96(word c);
 void intr24(word handle, word letter);
 word intr29(apptext name, word mode);
 void intr32(word handle);
+// Whether the last read of device 3 found its file at the end. A file may hold bytes of value
+// 26, the same as the end mark, so only this tells them apart: true (-1) when the 26 that read
+// returned was the end, false after every read that delivered a byte of the file. Opening
+// device 3 for input makes it false again.
+word fileended();
 
 // ---- 3.7 time ----
 word intr82();

@@ -1,7 +1,6 @@
 // The sprite-sheet reader: a 4-bit uncompressed bitmap with a 40-byte information header and
 // 16 colours, drawn onto the screen at (0, 0) with its colours in palette entries 0 to 15.
 #include "game/game.h"
-#include "nat/dseg.h"
 
 namespace game {
 
@@ -13,8 +12,8 @@ constexpr word sheetdev = 3;
 constexpr word endmark = 26;
 
 // The file device answers 26 for ever once the file is used up, but 26 is also an ordinary
-// pixel byte. It is the end only when the buffered read behind it found nothing left.
-bool atend(word b) { return b == endmark && ds.inbufsiz <= 0; }
+// pixel byte: only the device can tell which one it gave.
+bool atend(word b) { return b == endmark && fileended(); }
 
 word next() { return intr7(sheetdev); }
 
@@ -36,11 +35,10 @@ void loadpalette() {
     }
 }
 
-// Rows come bottom row first. A sheet taller than the drawable area would have to be read
-// through rows that can never be shown before the first one that can, so it is not drawn at
-// all; a truncated sheet stops at its end with what it has drawn.
+// Rows come bottom row first. Points beyond the drawable area are dropped by the plot, so the
+// rows of a sheet taller than the area are read through until the first one that shows. A
+// truncated sheet stops at its end with what it has drawn.
 void loadpixels(word width, word height) {
-    if (height > intr97()->scrheight2) return;
     for (word y = height - 1; y >= 0; y--) {
         for (word x = 0; x <= width - 1; x += 2) {
             word b = next();

@@ -125,6 +125,17 @@ TEST(Start, WithoutAMouseTheGameRefusesBeforeTheSheet) {
     EXPECT_EQ(m.fb.var.xres, 1280u);  // the console's own mode again
 }
 
+// A sheet taller than the drawable area: the rows below it are read through, and the game
+// deals from the rows that fit, each in its place.
+TEST(Start, ASheetTallerThanTheScreenIsDrawnAsFarAsItReaches) {
+    workdir w("tallsheet");
+    writefile("quorvane.bmp", bitmap(768, 1500, 1500, cellpixel));
+    nat::sim m;
+    script s;
+    s.at(park).at([&](nat::sim& mm) { expectdealt(mm); });
+    EXPECT_EQ(run(m, s), 0);
+}
+
 TEST(Start, WithoutTheSheetTheRuntimeReportsError3) {
     workdir w("nosheet");
     std::filesystem::remove("quorvane.bmp");
