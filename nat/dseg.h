@@ -23,6 +23,7 @@ struct dseg {
     word traps = -1;            // bit n-1 set: error n is fatal; never reset by a restart
     word rerunf = 0;            // true once the application has been restarted
     termios saved{};            // standard input's settings at process start
+    char lastline[256] = {};    // written after everything is given back; empty: nothing
 
     // ---- heap ----
     byte* heaplo = nullptr;     // the 64 MiB arena, below 4 GiB, zero at process start

@@ -106,6 +106,13 @@ void intr17(word mask);      // trap mask
 word intr19();               // rerun flag
 word intr22();               // take the error number
 void intr25(word flag);      // set the rerun flag
+// A line for the user that the shutdown writes last, once the screen, the console and the
+// terminal are given back, so that it can be read whatever ends the run (a fatal run-time
+// error too). The runtime keeps its own copy, cut to 255 bytes; nullptr or "" takes it back.
+void farewell(const char* line);
+// Leaves the application because it cannot go on: farewell(line), then the shutdown as after
+// intr16, and the process ends with status 1.
+[[noreturn]] void giveup(const char* line);
 
 // ---- 3.2 heap and arrays ----
 word intr3(word count);

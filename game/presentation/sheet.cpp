@@ -2,6 +2,8 @@
 // 16 colours, drawn onto the screen at (0, 0) with its colours in palette entries 0 to 15.
 #include "game/game.h"
 
+#include <string>
+
 namespace game {
 
 using namespace nat;
@@ -10,12 +12,15 @@ namespace {
 
 constexpr word sheetdev = 3;
 constexpr word endmark = 26;
+constexpr word pixelstart = 118;  // header and colour table come first
+
+apptext sheetname = nullptr;  // the file opensheet opened, for the message of a short one
+
+word next() { return intr7(sheetdev); }
 
 // The file device answers 26 for ever once the file is used up, but 26 is also an ordinary
 // pixel byte: only the device can tell which one it gave.
 bool atend(word b) { return b == endmark && fileended(); }
-
-word next() { return intr7(sheetdev); }
 
 void skip(word n) {
     while (n-- > 0) next();
@@ -35,14 +40,29 @@ void loadpalette() {
     }
 }
 
+// A sheet that ends early would start the game with cards half drawn, so the start stops
+// here: the console gets its mode back, and the line is written once the runtime has given
+// back the terminal too.
+[[noreturn]] void shortsheet(const std::string& what) {
+    std::string line;
+    for (apptext p = sheetname; p; p++) {
+        line += static_cast<char>(*p & 0x7F);
+        if (*p & 0x80) break;
+    }
+    line += what;
+    intr45(3);
+    giveup(line.c_str());
+}
+
 // Rows come bottom row first. Points beyond the drawable area are dropped by the plot, so the
-// rows of a sheet taller than the area are read through until the first one that shows. A
-// truncated sheet stops at its end with what it has drawn.
+// rows of a sheet taller than the area are read through until the first one that shows.
 void loadpixels(word width, word height) {
     for (word y = height - 1; y >= 0; y--) {
         for (word x = 0; x <= width - 1; x += 2) {
             word b = next();
-            if (atend(b)) return;
+            if (atend(b))
+                shortsheet(" holds " + std::to_string(height - 1 - y) + " of the " + std::to_string(height) +
+                           " rows its header asks for");
             intr41(x, y, b >> 4);
             intr41(x + 1, y, b & 15);
         }
@@ -52,6 +72,7 @@ void loadpixels(word width, word height) {
 }  // namespace
 
 void opensheet(apptext name) {
+    sheetname = name;
     word handle = intr29(name, 0);
     intr24(handle, 'I');
     intr13(sheetdev);
@@ -64,6 +85,8 @@ void loadsheet() {
     word height = pair();
     skip(30);
     loadpalette();
+    if (fileended())
+        shortsheet(" ends inside its header: a sheet's pixel rows begin at byte " + std::to_string(pixelstart));
     loadpixels(width, height);
 }
 

@@ -58,6 +58,17 @@ word intr22() {
 
 void intr25(word flag) { ds.rerunf = flag; }
 
+void farewell(const char* line) {
+    std::size_t n = 0;
+    for (; line && line[n] && n + 1 < sizeof ds.lastline; n++) ds.lastline[n] = line[n];
+    ds.lastline[n] = 0;
+}
+
+void giveup(const char* line) {
+    farewell(line);
+    leave(unwind::leave, 1);
+}
+
 void reapzombies(int) {
     while (hw().reapchild() > 0) {
     }
@@ -127,6 +138,12 @@ int run(int argc, char** argv, host& h, program progrm) {
     crlf();                                            // 17
     nopage2();                                         // 18
     h.tcset(ds.saved);                                 // 19
+    // The last word comes after the terminal is itself again: its output processing is back,
+    // so a plain line feed ends the line.
+    if (ds.lastline[0]) {
+        text(ds.lastline);
+        putcharnow(10);
+    }
     return exitval & 0xFF;                             // 20
 }
 

@@ -23,6 +23,7 @@
 namespace play {
 
 using nat::word;
+using kit::watched;
 
 // ---- the fixture sheet ----
 //

@@ -74,6 +74,44 @@ TEST(Sheet, EdgesOfTheFormat) {
     }
 }
 
+// A sheet that ends before its last row stops the start: nothing of it is left on the screen,
+// the console has its own mode again, and one line, written after the terminal was given
+// back, says how much of the picture the file holds.
+TEST(Sheet, ASheetThatEndsEarlyStopsTheStart) {
+    auto twentysix = [](int x, int) { return x % 2 == 0 ? 1 : 10; };
+    auto sheet = [&](int width, int height, int rows, std::size_t cut = 0) {
+        std::vector<unsigned char> f = bitmap(width, height, rows, twentysix);
+        f.resize(f.size() - cut);
+        return f;
+    };
+    struct shortcase {
+        const char* name;
+        std::vector<unsigned char> file;
+        std::string line;
+    };
+    const shortcase cases[] = {
+        {"truncated after 100 rows", sheet(768, 576, 100), "quorvane.bmp holds 100 of the 576 rows its header asks for"},
+        {"one byte short", sheet(768, 576, 576, 1), "quorvane.bmp holds 575 of the 576 rows its header asks for"},
+        {"taller than the screen, cut above it", sheet(16, 1500, 100), "quorvane.bmp holds 100 of the 1500 rows its header asks for"},
+        {"60000 x 60000 claimed", sheet(60000, 60000, 2), "quorvane.bmp holds 2 of the 60000 rows its header asks for"},
+        {"pixels missing", sheet(768, 576, 0), "quorvane.bmp holds 0 of the 576 rows its header asks for"},
+        {"colour table cut", sheet(768, 576, 0, 10), "quorvane.bmp ends inside its header: a sheet's pixel rows begin at byte 118"},
+        {"empty", {}, "quorvane.bmp ends inside its header: a sheet's pixel rows begin at byte 118"},
+    };
+    for (const shortcase& k : cases) {
+        SCOPED_TRACE(k.name);
+        workdir w("sheetshort");
+        writefile("quorvane.bmp", k.file);
+        watched m;
+        bool after = false;
+        EXPECT_EQ(readsheet(m, [&] { after = true; }), 1);
+        EXPECT_FALSE(after) << "the start went on";
+        EXPECT_EQ(m.afterrestore(), k.line + "\n");
+        EXPECT_EQ(m.term.output.find("RUN-TIME ERROR"), std::string::npos);
+        EXPECT_EQ(m.fb.var.xres, 1280u);  // the console's own mode again
+    }
+}
+
 // An image record is captured and drawn back point for point; transparency skips value 0.
 TEST(Images, CaptureAndDrawBack) {
     nat::sim m;

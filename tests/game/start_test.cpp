@@ -136,6 +136,21 @@ TEST(Start, ASheetTallerThanTheScreenIsDrawnAsFarAsItReaches) {
     EXPECT_EQ(run(m, s), 0);
 }
 
+// A sheet cut short never reaches the board: the start stops with the line that says so,
+// after the terminal is given back.
+TEST(Start, ASheetThatEndsEarlyStopsTheStart) {
+    workdir w("shortsheet");
+    writefile("quorvane.bmp", bitmap(768, 576, 300, cellpixel));
+    watched m;
+    script s;
+    bool played = false;
+    s.at([&](nat::sim&) { played = true; });
+    EXPECT_EQ(run(m, s), 1);
+    EXPECT_FALSE(played);
+    EXPECT_EQ(m.afterrestore(), "quorvane.bmp holds 300 of the 576 rows its header asks for\n");
+    EXPECT_EQ(m.fb.var.xres, 1280u);
+}
+
 TEST(Start, WithoutTheSheetTheRuntimeReportsError3) {
     workdir w("nosheet");
     std::filesystem::remove("quorvane.bmp");
