@@ -151,13 +151,18 @@ TEST(Start, ASheetThatEndsEarlyStopsTheStart) {
     EXPECT_EQ(m.fb.var.xres, 1280u);
 }
 
+// The runtime's report, and after it, once the terminal is given back, where the sheet was
+// looked for.
 TEST(Start, WithoutTheSheetTheRuntimeReportsError3) {
     workdir w("nosheet");
     std::filesystem::remove("quorvane.bmp");
-    nat::sim m;
+    std::string data = (w.dir / "data").string();
+    usecards use("quorvane.bmp", true, data);
+    watched m;
     script s;
     EXPECT_EQ(run(m, s), 3);
-    EXPECT_NE(m.term.output.find("RUN-TIME ERROR 3: I/O"), std::string::npos);
+    EXPECT_NE(m.term.output.find("\a\r\nRUN-TIME ERROR 3: I/O\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(m.afterrestore(), "quorvane.bmp is neither in the working folder nor in " + data + "\n");
 }
 
 }  // namespace
