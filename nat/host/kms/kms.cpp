@@ -258,6 +258,12 @@ timeval kmshost::now() {
 
 void kmshost::localtime(std::time_t t, std::tm& o) { in.localtime(t, o); }
 
+// What was drawn before a pause shows during it.
+void kmshost::delay(std::int32_t us) {
+    if (on) pace(in.now());
+    in.delay(us);
+}
+
 // ---- sound ----
 
 void* kmshost::pcmopen() { return in.pcmopen(); }
