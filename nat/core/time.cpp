@@ -5,15 +5,21 @@ namespace nat {
 
 word intr82() {
     timeval t = hw().now();
-    return wadd(wmul(static_cast<word>(t.tv_sec), 1000000), static_cast<word>(t.tv_usec));
+    ds.lastcount = wadd(wmul(static_cast<word>(t.tv_sec), 1000000), static_cast<word>(t.tv_usec));
+    noted(readclock);
+    return ds.lastcount;
 }
 
-// Polls without sleeping, so the pacing is exact; the difference is taken modulo 2^32, so a
-// wait across the wrap of the count lasts as long as any other.
+// Sleeps until shortly before the end and polls the clock for the rest, so the delay ends
+// no earlier than asked and within microseconds after, without holding the processor the
+// whole time. The difference is taken modulo 2^32, so a wait across the wrap of the count
+// lasts as long as any other.
 void intr94(word us) {
     word start = intr82();
+    if (us > spinus) hw().nap(us - spinus);
     while (wsub(intr82(), start) < us) {
     }
+    noted(delayed);
 }
 
 const byte* intr95() {
