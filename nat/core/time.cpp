@@ -1,4 +1,4 @@
-// The microsecond clock, the busy-wait delay and the local date and time.
+// The microsecond clock, the delay and the local date and time.
 #include "nat/internal.h"
 
 namespace nat {
@@ -13,12 +13,18 @@ word intr82() {
 // Sleeps until shortly before the end and polls the clock for the rest, so the delay ends
 // no earlier than asked and within microseconds after, without holding the processor the
 // whole time. The difference is taken modulo 2^32, so a wait across the wrap of the count
-// lasts as long as any other.
-void intr94(word us) {
+// lasts as long as any other. Clock and sleep go through the runtime's host, so a decorator
+// that passes the delay on still sees every read.
+void host::delay(std::int32_t us) {
     word start = intr82();
     if (us > spinus) hw().nap(us - spinus);
     while (wsub(intr82(), start) < us) {
     }
+}
+
+// A round of the polling loops paced by a delay waits in it, not in an idle wait as well.
+void intr94(word us) {
+    hw().delay(us);
     noted(delayed);
 }
 

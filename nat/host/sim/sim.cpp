@@ -225,9 +225,12 @@ int sim::readbyte(std::uint8_t& c) {
     return 1;
 }
 
+// What is queued now decides; only then may a script feed its next step, which so arrives
+// after the check as a later key press does (a lone Escape stays a lone Escape).
 int sim::waiting() {
-    if (term.input.empty()) idle();
-    return static_cast<int>(term.input.size());
+    int n = static_cast<int>(term.input.size());
+    if (n == 0) idle();
+    return n;
 }
 
 int sim::insertbyte(std::uint8_t c) {
@@ -271,6 +274,13 @@ timeval sim::now() {
 void sim::localtime(std::time_t t, std::tm& out) {
     std::time_t local = t + clk.tzoffset;
     gmtime_r(&local, &out);
+}
+
+// Counted, then waited on the virtual clock as any host polls it.
+void sim::delay(std::int32_t us) {
+    clk.delays++;
+    if (clk.ondelay) clk.ondelay(*this, us);
+    host::delay(us);
 }
 
 // ---- sound ----
