@@ -1,12 +1,16 @@
 // The console game: the real system calls under the runtime, the solitaire on top. The picture
 // goes to the monitor through mode setting where the card can be had; else to the framebuffer
 // itself when it takes the game's mode; else a converted picture of it goes to the framebuffer.
-// --display=WAY, or QUORVANE_DISPLAY=WAY, forces one of them (kms, fbdev or shadow).
+// --display=WAY, or QUORVANE_DISPLAY=WAY, forces one of them (kms, fbdev or shadow). On a VT
+// the game borrows the console for its picture and gives it back on every way out; the process
+// the shell started stays behind as the watcher that gives it back even after SIGKILL.
 #include "game/game.h"
 #include "game/main/options.h"
 #include "nat/host/drm/drm.h"
 #include "nat/host/kms/kms.h"
+#include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
+#include "nat/host/linux/watch.h"
 #include "nat/host/shadow/shadow.h"
 
 #include <cstdio>
@@ -27,16 +31,25 @@ int main(int argc, char** argv) {
     game::cards = opts.cards;
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
-    nat::shadowed shadow(real, want == nat::display::shadow);
-    nat::host& framebuffer = want == nat::display::fbdev ? static_cast<nat::host&>(real) : shadow;
+    nat::console session(real);
+    session.save();
+    // The watcher holds no card: when the game dies, closing it gives the console its own mode
+    // back, and the watcher's KD_TEXT makes that visible.
+    nat::watch(session);
+    session.take();
+    nat::shadowed shadow(session, want == nat::display::shadow);
+    nat::host& framebuffer = want == nat::display::fbdev ? static_cast<nat::host&>(session) : shadow;
     nat::drmcard card;
-    int status = 0;
-    std::string notes;
-    {
-        nat::kmshost host(card, framebuffer, want);
-        status = nat::run(opts.argc(), words.data(), host, game::progrm);
-        notes = host.notes();
-    }
-    std::fputs(notes.c_str(), stderr);
+    nat::kmshost host(card, framebuffer, want);
+    session.hook({&shadow, [](void* s) { static_cast<nat::shadowed*>(s)->pause(); },
+                  [](void* s) { static_cast<nat::shadowed*>(s)->resume(); }, nullptr});
+    // Master is dropped before the switch is let go, and taken again after it is acknowledged;
+    // the console's own CRTC goes back wherever the session gives the console back.
+    session.hook({&host, [](void* k) { static_cast<nat::kmshost*>(k)->release(); },
+                  [](void* k) { static_cast<nat::kmshost*>(k)->acquire(); },
+                  [](void* k) { static_cast<nat::kmshost*>(k)->restore(); }});
+    int status = nat::run(opts.argc(), words.data(), host, game::progrm);
+    session.restore();
+    std::fputs(host.notes().c_str(), stderr);
     return status;
 }

@@ -276,4 +276,52 @@ void kmshost::startplayer(const char* name) { in.startplayer(name); }
 void kmshost::onchildended(void (*handler)(int)) { in.onchildended(handler); }
 int kmshost::reapchild() { return in.reapchild(); }
 
+// ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
+
+int kmshost::idlewait(int micefd, int timeout_ms) {
+    if (on) {
+        std::uint64_t us = micros(in.now());
+        if (us - last >= interval || us < last) {
+            last = us;
+            present();
+        } else {
+            // Presented a moment ago: wake in time for the next, which shows what came after.
+            int due = static_cast<int>((last + interval - us + 999) / 1000);
+            timeout_ms = std::min(timeout_ms, due);
+        }
+    }
+    return in.idlewait(micefd, timeout_ms);
+}
+
+void kmshost::nap(int us) { in.nap(us); }
+
+// The runtime is about to write for the user: the console's own picture goes up first.
+void kmshost::giveback() {
+    restore();
+    in.giveback();
+}
+
+// ---- the console's requests, for whoever stands above ----
+
+int kmshost::kdgetmode(int& mode) { return in.kdgetmode(mode); }
+int kmshost::kdsetmode(int mode) { return in.kdsetmode(mode); }
+int kmshost::kbgetmode(int& mode) { return in.kbgetmode(mode); }
+int kmshost::kbsetmode(int mode) { return in.kbsetmode(mode); }
+int kmshost::vtgetmode(vt_mode& m) { return in.vtgetmode(m); }
+int kmshost::vtsetmode(const vt_mode& m) { return in.vtsetmode(m); }
+int kmshost::vtreldisp(int how) { return in.vtreldisp(how); }
+int kmshost::vtwrite(const char* str, int n) { return in.vtwrite(str, n); }
+int kmshost::fbgetcmap(int fd, fb_cmap& c) {
+    if (!on) return in.fbgetcmap(fd, c);
+    if (!valid(fd) || std::uint64_t(c.start) + c.len > 256 || !c.red || !c.green || !c.blue) return -1;
+    std::copy(red + c.start, red + c.start + c.len, c.red);
+    std::copy(green + c.start, green + c.start + c.len, c.green);
+    std::copy(blue + c.start, blue + c.start + c.len, c.blue);
+    return 0;
+}
+int kmshost::fbaside(void* p, std::size_t len) { return in.fbaside(p, len); }
+int kmshost::fbback(int fd, void* p, std::size_t len) { return in.fbback(fd, p, len); }
+int kmshost::onsignal(int sig, void (*handler)(int), bool restart) { return in.onsignal(sig, handler, restart); }
+void kmshost::resignal(int sig) { in.resignal(sig); }
+
 }  // namespace nat

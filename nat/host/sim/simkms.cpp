@@ -87,12 +87,14 @@ int simkms::setmaster() {
     if (!opened) return -EBADF;
     if (othermaster) return -EBUSY;
     master = true;
+    if (onrequest) onrequest("setmaster");
     return 0;
 }
 
 int simkms::dropmaster() {
     if (!ours()) return -EINVAL;
     master = false;
+    if (onrequest) onrequest("dropmaster");
     return 0;
 }
 
@@ -126,6 +128,7 @@ int simkms::setcrtc(const kmscrtc& c, std::uint32_t connector) {
     crtc = c;
     flipat = 0;
     scanout();
+    if (onrequest) onrequest(c.fb == consolefb ? "setcrtc console" : "setcrtc");
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "nat/host/sim/sim.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     static constexpr std::uint32_t consolefb = 1;  // the console's own framebuffer
     int setcrtcs = 0, flips = 0, events = 0, dirties = 0, dumbs = 0;
     std::uint64_t flipat = 0;           // the pending flip's completion, clock microseconds; 0: none
+    // Told of every master and CRTC request that succeeds ("setmaster", "dropmaster", "setcrtc",
+    // "setcrtc console"), so that a test can see it in order with the console's requests.
+    std::function<void(const char*)> onrequest;
 
     // The monitor: width x height pixels as 0xAARRGGBB (empty while the CRTC is off). The
     // console's framebuffer shows as 0xFF303030 everywhere.

@@ -4,8 +4,10 @@ monitor (QEMU's bochs and virtio displays, one boot each, side by side) and chec
 the game is started again in the same boot:
   - the monitor runs at 800 x 600 and shows the board as the simulated machine draws it, the
     pointer at the centre once the deal is over;
-  - after every end (the exit key, SIGTERM, SIGKILL) the console is back at 1920 x 1080 with
-    its text readable.
+  - on a switch to VT 2 that VT shows at 1920 x 1080 without the game's picture, and back on
+    VT 1 the board is there again, whole, at 800 x 600;
+  - after every end (the exit key; SIGTERM and SIGKILL to the game under its watcher) the
+    console is back at 1920 x 1080 with its text readable.
 
 usage: kms_qemu.py QUORVANE WINDOW-REFERENCE SHEET   (run from the build folder)
 Exit status 0 passed, 1 failed, 77 skipped (the emulator, a kernel or busybox is missing).
@@ -43,14 +45,21 @@ say() {{ echo "$*" > /dev/ttyS0; }}
 stty -F /dev/ttyS1 -echo
 exec 3< /dev/ttyS1
 ask() {{ while read -r line <&3; do [ -n "$line" ] && break; done; }}
+# The game proper: the quorvane whose parent, the watcher, is a quorvane too.
+game() {{ for p in $(pidof quorvane); do
+  [ "$(cat /proc/$(cut -d' ' -f4 /proc/$p/stat)/comm)" = quorvane ] && echo $p; done; }}
 cd /game
 for end in {ends}; do
   openvt -c 1 -s -w ./quorvane 2> /tmp/notes &
   say "STARTED $end"
-  if [ $end != key ]; then
+  if [ $end = key ]; then
+    # A VT switch away and back while the game runs; the exit key comes from the host.
+    ask; chvt 2; say "ON 2"
+    ask; chvt 1; say "ON 1"
+  else
     ask
-    [ $end = term ] && kill -TERM $(pidof quorvane)
-    [ $end = kill ] && kill -KILL $(pidof quorvane)
+    [ $end = term ] && kill -TERM $(game)
+    [ $end = kill ] && kill -KILL $(game)
   fi
   wait
   say "ENDED $end"
@@ -112,6 +121,14 @@ def board(shot, ref):
         return "differs from the simulated machine in " + ", ".join(bad)
     # The pointer shows at the centre once the deal is over.
     return None if pointer_at(shot, ref, *REF_POINTER) else "the pointer is not at the centre"
+
+
+def away(shot):
+    """What is wrong with a screen that should show another VT (empty) at the native mode."""
+    if (shot.width, shot.height) != NATIVE:
+        return "the other VT is shown at %dx%d" % (shot.width, shot.height)
+    lit = sum(1 for y in range(0, 1080, 5) for x in range(0, 1920, 5) if sum(shot.getpixel((x, y))) > 60)
+    return "the other VT shows a picture" if lit > 100 else None
 
 
 def text(shot):
@@ -204,6 +221,22 @@ def run(name, qemu, k, game, ref, sheet, out, results):
                 if why:
                     failures.append("before the %s end: %s" % (end, why))
                 if end == "key":
+                    vm.tell()
+                    why, shot = (None, None) if vm.until("ON 2", 30) else ("chvt 2 did not return", None)
+                    if not why:
+                        why, shot = vm.watch(away, 10)
+                    if shot:
+                        shutil.copy(vm.dump, os.path.join(out, "kms-%s-vt2.ppm" % name))
+                    if why:
+                        failures.append("on VT 2: " + why)
+                    vm.tell()
+                    why, shot = (None, None) if vm.until("ON 1", 30) else ("chvt 1 did not return", None)
+                    if not why:
+                        why, shot = vm.watch(lambda s: board(s, ref), 20)
+                    if shot:
+                        shutil.copy(vm.dump, os.path.join(out, "kms-%s-vt1-again.ppm" % name))
+                    if why:
+                        failures.append("back on VT 1: " + why)
                     vm.qmp.call("send-key", keys=[{"type": "qcode", "data": "x"}])
                 else:
                     vm.tell()
@@ -260,8 +293,9 @@ def main():
     for name in DISPLAYS:
         kind, why = results.get(name, ("fail", "no result"))
         if kind == "ok":
-            print("ok   %s: the monitor runs at 800x600 with the board as simulated; every end (%s) gives the "
-                  "console back at %dx%d with readable text" % (name, ", ".join(ENDS), NATIVE[0], NATIVE[1]))
+            print("ok   %s: the monitor runs at 800x600 with the board as simulated, again after VT 2 and back; "
+                  "every end (%s) gives the console back at %dx%d with readable text"
+                  % (name, ", ".join(ENDS), NATIVE[0], NATIVE[1]))
         elif kind == "skip":
             print("SKIP %s: %s" % (name, why))
         else:

@@ -198,7 +198,7 @@ TEST(Kms, ModeThreeAndEveryEndGiveTheConsoleItsOwnPictureBack) {
         SCOPED_TRACE(r.name);
         rig g;
         kmscrtc before = g.card.crtc;
-        bool consoleafter3 = false, stillgame = false;
+        bool consoleafter3 = false, givenback = false;
         {
             kmshost k(g.card, g.shadow);
             kit::run(k, [&]() -> word {
@@ -213,10 +213,13 @@ TEST(Kms, ModeThreeAndEveryEndGiveTheConsoleItsOwnPictureBack) {
                 }
                 return 0;
             });
-            stillgame = !g.card.showsconsole();
-            if (r.mode3) EXPECT_TRUE(consoleafter3);
-            else EXPECT_TRUE(stillgame) << "the report's single page lost the picture";
+            // The shutdown gives the console back before it writes for the user.
+            givenback = g.card.showsconsole();
+            if (r.mode3) {
+                EXPECT_TRUE(consoleafter3);
+            }
         }
+        EXPECT_TRUE(givenback) << "the run's end left the game's picture for its report";
         EXPECT_TRUE(g.card.showsconsole());
         EXPECT_EQ(g.card.crtc.fb, before.fb);
         EXPECT_EQ(g.card.crtc.mode.width, before.mode.width);
