@@ -3,8 +3,11 @@
 #include "nat/host/frame.h"
 #include "nat/host/lowmem.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace nat {
@@ -236,6 +239,55 @@ int sim::writebyte(std::uint8_t c) {
     term.writes++;
     return 1;
 }
+
+// ---- files ----
+
+namespace {
+
+bool terminalfd(int fd) { return fd >= 0 && fd <= 2; }
+
+// A file handle the system numbered below 3 (a test process with a standard stream closed)
+// would be taken for the terminal: it is moved above.
+int abovestd(int fd) {
+    if (!terminalfd(fd)) return fd;
+    int moved = fcntl(fd, F_DUPFD, 3);
+    ::close(fd);
+    return moved;
+}
+
+}  // namespace
+
+// Handles 0, 1 and 2 are the simulated terminal; every other handle is a file of the real file
+// system (a test's own folder), so nothing reaches the test process's own standard streams.
+int sim::fileopen(const char* path) { return abovestd(::open(path, O_RDONLY)); }
+int sim::filecreate(const char* path) { return abovestd(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666)); }
+
+// The terminal gives what is typed, at least one byte when anything comes; 0 at its end.
+long sim::fileread(int fd, void* buf, std::size_t n) {
+    if (!terminalfd(fd)) return ::read(fd, buf, n);
+    if (term.input.empty()) idle();
+    std::size_t k = std::min(n, term.input.size());
+    auto* out = static_cast<std::uint8_t*>(buf);
+    for (std::size_t i = 0; i < k; i++) {
+        out[i] = term.input.front();
+        term.input.pop_front();
+    }
+    return static_cast<long>(k);
+}
+
+long sim::filewrite(int fd, const void* buf, std::size_t n) {
+    if (!terminalfd(fd)) return ::write(fd, buf, n);
+    term.output.append(static_cast<const char*>(buf), n);
+    term.writes++;
+    return static_cast<long>(n);
+}
+
+long sim::fileseek(int fd, long offset) {
+    if (terminalfd(fd)) return -1;  // ESPIPE: a terminal has no position
+    return lseek(fd, offset, SEEK_SET);
+}
+
+int sim::fileclose(int fd) { return terminalfd(fd) ? 0 : ::close(fd); }
 
 // ---- clock ----
 
