@@ -15,12 +15,14 @@ namespace nat {
 namespace {
 
 constexpr std::size_t simmem = 16u << 20;  // enough for 1280 x 1024 x 32 bits, two pages
+constexpr std::size_t guard = 1u << 20;    // unwritable, after the frame memory: a write past it faults
 constexpr int micefd0 = 200;
 
 }  // namespace
 
 sim::sim(unsigned width, unsigned height, unsigned bits) {
-    fb.mem = static_cast<std::uint8_t*>(lowmap(simmem));
+    fb.mem = static_cast<std::uint8_t*>(lowmap(simmem + guard));
+    if (fb.mem) mprotect(fb.mem + simmem, guard, PROT_NONE);
     fb.memsize = fb.mem ? simmem : 0;
     setgeometry(width, height, height, bits);
     std::strncpy(fb.fix.id, "simfb", sizeof fb.fix.id - 1);
@@ -37,7 +39,7 @@ sim::sim(unsigned width, unsigned height, unsigned bits) {
 }
 
 sim::~sim() {
-    if (fb.mem) munmap(fb.mem, fb.memsize);
+    if (fb.mem) munmap(fb.mem, simmem + guard);
 }
 
 void sim::setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits) {
@@ -109,9 +111,11 @@ int sim::fbputvar(int fd, fb_var_screeninfo& v) {
     case fbkind::legacy: {
         unsigned bits = v.bits_per_pixel;
         if (bits != 8 && bits != 16 && bits != 32) return -1;
-        if (std::size_t(v.xres_virtual) * v.yres_virtual * bits / 8 > fb.memsize || v.xres == 0 || v.yres == 0 ||
-            v.yres_virtual < v.yres || v.xres_virtual < v.xres)
-            return -1;
+        // as a driver checks it: the size of the virtual screen, counted without wrapping
+        std::uint64_t pixels;
+        bool huge = __builtin_mul_overflow(std::uint64_t(v.xres_virtual), v.yres_virtual, &pixels) ||
+                    pixels > fb.memsize / (bits / 8);
+        if (huge || v.xres == 0 || v.yres == 0 || v.yres_virtual < v.yres || v.xres_virtual < v.xres) return -1;
         setgeometry(v.xres, v.yres, v.yres_virtual, bits);
         fb.var.xres_virtual = v.xres_virtual;
         fb.fix.line_length = v.xres_virtual * bits / 8;
