@@ -71,6 +71,7 @@ void openi3() {
         ds.inbufsiz = bufsize;
         ds.ininx = bufsize;
     }
+    ds.inended = no;
     hw().fileseek(ds.infd, 0);
 }
 
@@ -91,10 +92,12 @@ word chin3() {
             ds.ininx = 0;
             if (got <= 0) ds.charin = ended(got);
         }
+        ds.inended = ds.ininx < ds.inbufsiz ? no : yes;
         if (ds.ininx < ds.inbufsiz) ds.charin = ds.inbuf[ds.ininx++];
     } else {
         byte c = 0;
         long got = hw().fileread(ds.infd, &c, 1);
+        ds.inended = got == 1 ? no : yes;
         ds.charin = got == 1 ? c : ended(got);
     }
     ds.lastch = ds.charin;
@@ -126,6 +129,8 @@ void close3() {
     }
     ds.outinx = 0;
 }
+
+word fileended() { return ds.inended; }
 
 void filereset() {
     openi3();
