@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 using nat::word;
 
 namespace {
@@ -173,6 +180,43 @@ TEST(CHeap, BlocksComeAndGo) {
         ASSERT_NE(p, nullptr);
         nat::intr74(p);
     });
+}
+
+// The C library refuses a block when the process may not grow: error 2, and 0 when the error
+// is not fatal. The limit on the address space is set in a child of its own.
+TEST(CHeap, ARefusedBlockIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process instead of refusing";
+#else
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        nat::sim m;
+        int code = 10;
+        kit::within(m, [&] {
+            rlimit lim{};
+            getrlimit(RLIMIT_AS, &lim);
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            std::size_t vm = 0;
+            while (std::getline(status, line))
+                if (line.rfind("VmSize:", 0) == 0) vm = std::stoul(line.substr(7)) * 1024;
+            lim.rlim_cur = vm + (64u << 20);
+            if (vm == 0 || setrlimit(RLIMIT_AS, &lim) != 0) return;
+            nat::intr17(0);
+            void* p = nat::intr73(256 << 20);
+            code = p == nullptr && nat::intr22() == 2 ? 0 : 11;
+            void* q = nat::intr73(100);  // the next small block is still given
+            if (q == nullptr || nat::intr22() != 0) code = 12;
+            nat::intr74(q);
+        });
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit could be set, 11: no refusal, 12: a small block refused";
+#endif
 }
 
 }  // namespace
