@@ -173,6 +173,23 @@ TEST(Mkarray, NegativeCountIsOutOfMemory) {
     EXPECT_EQ(status, 2);
 }
 
+// A block whose byte count does not fit in 32 bits is out of memory however big the arena:
+// in 32 bits these would be 4 and 8 bytes.
+TEST(Mkarray, ByteCountsThatWrapAreOutOfMemory) {
+    const std::pair<word, word> cases[] = {{4, 0x40000001}, {8, 0x20000001}, {1, -1}};
+    for (auto [e, n] : cases) {
+        nat::sim m;
+        kit::within(m, [&] {
+            nat::intr17(0);
+            word top = nat::intr20();
+            word slot[2] = {0, 0};
+            nat::mkarray(slot, e, {n});
+            EXPECT_EQ(nat::intr22(), 2) << e << " x " << n;
+            EXPECT_EQ(nat::intr20(), top) << e << " x " << n;
+        });
+    }
+}
+
 TEST(CHeap, BlocksComeAndGo) {
     nat::sim m;
     kit::within(m, [&] {
