@@ -248,6 +248,15 @@ int kmshost::shiftstate(std::uint8_t& s) { return in.shiftstate(s); }
 int kmshost::ledflags(std::uint8_t& f) { return in.ledflags(f); }
 int kmshost::writebyte(std::uint8_t c) { return in.writebyte(c); }
 
+// ---- files ----
+
+int kmshost::fileopen(const char* path) { return in.fileopen(path); }
+int kmshost::filecreate(const char* path) { return in.filecreate(path); }
+long kmshost::fileread(int fd, void* b, std::size_t n) { return in.fileread(fd, b, n); }
+long kmshost::filewrite(int fd, const void* b, std::size_t n) { return in.filewrite(fd, b, n); }
+long kmshost::fileseek(int fd, long offset) { return in.fileseek(fd, offset); }
+int kmshost::fileclose(int fd) { return in.fileclose(fd); }
+
 // ---- clock: every read is a moment to present ----
 
 timeval kmshost::now() {
