@@ -10,6 +10,7 @@
 #include "nat/host/kms/kms.h"
 #include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
+#include "nat/host/linux/refusals.h"
 #include "nat/host/linux/watch.h"
 #include "nat/host/shadow/shadow.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
                   [](void* k) { static_cast<nat::kmshost*>(k)->restore(); }});
     int status = nat::run(opts.argc(), words.data(), host, game::progrm);
     session.restore();
-    std::fputs(host.notes().c_str(), stderr);
+    nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
+    std::fputs(host.notes().c_str(), stderr);  // the KMS card's, likewise
     return status;
 }

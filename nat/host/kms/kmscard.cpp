@@ -34,10 +34,12 @@ bool kmshost::take() {
         // A missing card is an ordinary fbdev console; one that is there but closed to us is
         // worth a word, since the fix is the user's.
         if (r == -EACCES || r == -EPERM)
-            note("cannot open " + card.path() + " (" + std::strerror(-r) + "): the user needs to be in group " +
-                 card.group() + "; showing through the framebuffer instead");
+            note(card.path() + " could not be opened: " + std::strerror(-r) +
+                 "; the picture went through the framebuffer instead. Add yourself to the " + card.group() +
+                 " group (sudo adduser \"$USER\" " + card.group() + ") and log in again.");
         else if (choice == display::kms)
-            note("cannot open " + card.path() + " (" + std::strerror(-r) + "); showing through the framebuffer instead");
+            note(card.path() + " could not be opened: " + std::strerror(-r) +
+                 "; the picture went through the framebuffer instead.");
         return false;
     }
     const char* why = nullptr;
@@ -45,7 +47,7 @@ bool kmshost::take() {
     else if (card.setmaster() != 0) why = "is in use by another program";
     else if (card.getcrtc(out.crtc, console) != 0) why = "did not tell what it shows";
     if (why) {
-        note(card.path() + " " + why + "; showing through the framebuffer instead");
+        note(card.path() + " " + why + "; the picture went through the framebuffer instead.");
         card.close();
         return false;
     }

@@ -83,9 +83,10 @@ TEST(Kms, TheCardWhenItCanBeHadElseTheFramebufferPathsAsBefore) {
     const row rows[] = {
         {"a card that can be had", 0, true, false, display::automatic, true, ""},
         {"no card", -ENOENT, true, false, display::automatic, false, ""},
-        {"no card, kms forced", -ENOENT, true, false, display::kms, false, "cannot open /dev/dri/card0"},
+        {"no card, kms forced", -ENOENT, true, false, display::kms, false, "/dev/dri/card0 could not be opened"},
         {"a card closed to the user", -EACCES, true, false, display::automatic, false,
-         "cannot open /dev/dri/card0 (Permission denied): the user needs to be in group video"},
+         "/dev/dri/card0 could not be opened: Permission denied; the picture went through the framebuffer "
+         "instead. Add yourself to the video group (sudo adduser \"$USER\" video) and log in again."},
         {"no monitor", 0, false, false, display::automatic, false, "has no connected monitor"},
         {"another master", 0, true, true, display::automatic, false, "in use by another program"},
         {"fbdev forced", 0, true, false, display::fbdev, false, ""},
