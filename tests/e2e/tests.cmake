@@ -10,5 +10,11 @@ if(TARGET quorvane-window)
                      $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(e2e.window_play PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    # The same under a real window manager: full screen and back, and resizing.
+    add_test(NAME e2e.window_wm
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/window_wm.py
+                     $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(e2e.window_wm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   endif()
 endif()
