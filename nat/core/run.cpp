@@ -2,6 +2,8 @@
 // application comes back to, and restart.
 #include "nat/internal.h"
 
+#include <cerrno>
+
 namespace nat {
 
 dseg ds;
@@ -58,9 +60,13 @@ word intr22() {
 
 void intr25(word flag) { ds.rerunf = flag; }
 
+// It can interrupt any code between a failing call and its look at errno, so it leaves errno
+// as it found it.
 void reapzombies(int) {
+    int saved = errno;
     while (hw().reapchild() > 0) {
     }
+    errno = saved;
 }
 
 void setint() {
