@@ -211,6 +211,7 @@ def session(display, exe, dealt, refused):
         check(sized[2:] == (1000, 900), f"the window manager resizes the window to 1000 x 900 ({sized})")
         view, shot = looks_right(display, game, sized, dealt, "resized to 1000 x 900")
         if shot is not None:
+            display.run("import", "-window", "root", os.path.join(display.out, "window-resized.png"))
             pointer_follows(display, view, dealt, "resized to 1000 x 900")
             click_refused(display, view, refused, "resized to 1000 x 900")
 
