@@ -79,6 +79,9 @@ class View:
                 all(img.getpixel((ox + ww // 2, y)) == black for y in ys))
 
 
+KEYS = {"W-f": "ToggleFullscreen", "W-m": "ToggleMaximize"}
+
+
 class Manager:
     """openbox on the display, with a configuration folder of its own; ready once it has run
     its start-up command."""
@@ -86,6 +89,14 @@ class Manager:
     def __init__(self, display):
         self.home = tempfile.TemporaryDirectory()
         ready = os.path.join(self.home.name, "ready")
+        # The manager's own full screen and maximise, on keys of their own, as a player has
+        # them on the window menu or the title bar.
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            rc = f.read().replace("<keyboard>", "<keyboard>" + "".join(
+                f'<keybind key="{key}"><action name="{action}"/></keybind>' for key, action in KEYS.items()), 1)
+        os.makedirs(os.path.join(self.home.name, "openbox"))
+        with open(os.path.join(self.home.name, "openbox", "rc.xml"), "w") as f:
+            f.write(rc)
         env = dict(display.env, XDG_CONFIG_HOME=self.home.name, HOME=self.home.name)
         self.proc = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -221,6 +232,28 @@ def session(display, exe, dealt, refused):
         display.run("xdotool", "key", "F11")
         back = settled(game, lambda g: g == sized)
         check(back == sized, f"F11 again gives back the resized window ({back}, was {sized})")
+
+        # Full screen made by the manager, of which the game is not told: F11 leaves it.
+        display.run("xdotool", "key", "super+f")
+        full = settled(game, lambda g: g == (0, 0) + SCREEN)
+        check(full == (0, 0) + SCREEN, f"the window manager's own full screen fills the screen ({full})")
+        looks_right(display, game, full, dealt, "the window manager's full screen")
+        display.run("xdotool", "key", "F11")
+        back = settled(game, lambda g: g == sized)
+        check(back == sized, f"F11 leaves the window manager's full screen at once ({back}, was {sized})")
+
+        # A maximised window goes to full screen and comes back maximised.
+        display.run("xdotool", "key", "super+m")
+        maxed = settled(game, lambda g: g[0] == 0 and g[2] == SCREEN[0] and g[3] < SCREEN[1])
+        check(maxed[0] == 0 and maxed[2] == SCREEN[0], f"the window manager maximises the window ({maxed})")
+        looks_right(display, game, maxed, dealt, "maximised")
+        display.run("xdotool", "key", "F11")
+        full = settled(game, lambda g: g == (0, 0) + SCREEN)
+        check(full == (0, 0) + SCREEN, f"F11 takes the maximised window to full screen ({full})")
+        display.run("xdotool", "key", "F11")
+        back = settled(game, lambda g: g == maxed)
+        check(back == maxed, f"F11 again gives the window back maximised ({back}, was {maxed})")
+        looks_right(display, game, back, dealt, "maximised again")
 
         display.run("xdotool", "key", "Escape")
         game.end("Escape after full screen and resizing")
