@@ -33,6 +33,7 @@ struct dseg {
     word traps = -1;            // bit n-1 set: error n is fatal; never reset by a restart
     word rerunf = 0;            // true once the application has been restarted
     termios saved{};            // standard input's settings at process start
+    char lastline[256] = {};    // written after everything is given back; empty: nothing
 
     // ---- heap ----
     byte* heaplo = nullptr;     // the 64 MiB arena, below 4 GiB, zero at process start
@@ -73,6 +74,7 @@ struct dseg {
     word outbufsiz = 1024;      // output buffer capacity
     word outinx = 0;            // bytes waiting in outbuf
     word charin = 0;            // last byte taken from the input side
+    word inended = 0;           // true: the last read of the input side found the file's end
 
     // ---- time ----
     byte dtime[8] = {};         // date and time record of intr95

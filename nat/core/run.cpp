@@ -60,6 +60,17 @@ word intr22() {
 
 void intr25(word flag) { ds.rerunf = flag; }
 
+void farewell(const char* line) {
+    std::size_t n = 0;
+    for (; line && line[n] && n + 1 < sizeof ds.lastline; n++) ds.lastline[n] = line[n];
+    ds.lastline[n] = 0;
+}
+
+void giveup(const char* line) {
+    farewell(line);
+    leave(unwind::leave, 1);
+}
+
 // It can interrupt any code between a failing call and its look at errno, so it leaves errno
 // as it found it.
 void reapzombies(int) {
@@ -133,6 +144,13 @@ int run(int argc, char** argv, host& h, program progrm) {
     crlf();                                            // 17
     nopage2();                                         // 18
     h.tcset(ds.saved);                                 // 19
+    // The last word comes after everything is given back (whatever restores the console
+    // belongs above this), so it is readable as plain text: the terminal's output processing
+    // is back, and a line feed ends the line.
+    if (ds.lastline[0]) {
+        text(ds.lastline);
+        putcharnow(10);
+    }
     return exitval & 0xFF;                             // 20
 }
 
