@@ -78,6 +78,8 @@ struct dseg {
 
     // ---- time ----
     byte dtime[8] = {};         // date and time record of intr95
+    byte round = 0;             // what the polls since the last mouse poll found (waiting.cpp)
+    word lastcount = 0;         // the microsecond count the clock last gave
 
     // ---- screen ----
     scrfields scr;              // the fields intr97 hands out, in their fixed order
@@ -89,6 +91,7 @@ struct dseg {
     fb_fix_screeninfo finfo{};  // fixed screen information as last read
     void* fbp = nullptr;        // the last mapping made by a mode switch
     std::size_t fblen = 0;      // its length, so that the next switch can release it
+    std::uint64_t plots = 0;    // points the point routine was asked to plot: the work a drawing did
     word image = 0;             // intr81: the last block-copy source
     word imagehi = 0;           // intr81: its height
 

@@ -29,6 +29,12 @@ public:
     int shiftstate(std::uint8_t& s) override;
     int ledflags(std::uint8_t& f) override;
     int writebyte(std::uint8_t c) override;
+    int fileopen(const char* path) override;
+    int filecreate(const char* path) override;
+    long fileread(int fd, void* buf, std::size_t n) override;
+    long filewrite(int fd, const void* buf, std::size_t n) override;
+    long fileseek(int fd, long offset) override;
+    int fileclose(int fd) override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
     void* pcmopen() override;
@@ -38,6 +44,21 @@ public:
     void startplayer(const char* name) override;
     void onchildended(void (*handler)(int)) override;
     int reapchild() override;
+    int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
+    int kdgetmode(int& mode) override;
+    int kdsetmode(int mode) override;
+    int kbgetmode(int& mode) override;
+    int kbsetmode(int mode) override;
+    int vtgetmode(vt_mode& m) override;
+    int vtsetmode(const vt_mode& m) override;
+    int vtreldisp(int how) override;
+    int vtwrite(const char* s, int n) override;
+    int fbgetcmap(int fd, fb_cmap& c) override;
+    int fbaside(void* p, std::size_t len) override;
+    int fbback(int fd, void* p, std::size_t len) override;
+    int onsignal(int sig, void (*handler)(int), bool restart) override;
+    void resignal(int sig) override;
 };
 
 }  // namespace nat

@@ -89,7 +89,7 @@ void shadowed::pace(const timeval& t) {
 }
 
 void shadowed::present() {
-    if (!on || !frame || !dev.mem) return;
+    if (!on || paused || !frame || !dev.mem) return;
     std::size_t line = linelen(), bytes = want.bits_per_pixel / 8;
     std::size_t first = line * page + bytes * xpan, n = line * (want.yres - 1) + bytes * want.xres;
     if (first + n > framesize) return;
@@ -252,8 +252,35 @@ long shadowed::pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames
     return in.pcmwrite(pcm, buf, frames);
 }
 void shadowed::pcmclose(void* pcm) { in.pcmclose(pcm); }
+int shadowed::fileopen(const char* path) { return in.fileopen(path); }
+int shadowed::filecreate(const char* path) { return in.filecreate(path); }
+long shadowed::fileread(int fd, void* buf, std::size_t n) { return in.fileread(fd, buf, n); }
+long shadowed::filewrite(int fd, const void* buf, std::size_t n) { return in.filewrite(fd, buf, n); }
+long shadowed::fileseek(int fd, long offset) { return in.fileseek(fd, offset); }
+int shadowed::fileclose(int fd) { return in.fileclose(fd); }
+
 void shadowed::startplayer(const char* name) { in.startplayer(name); }
 void shadowed::onchildended(void (*handler)(int)) { in.onchildended(handler); }
 int shadowed::reapchild() { return in.reapchild(); }
+
+// ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
+
+int shadowed::idlewait(int micefd, int timeout_ms) {
+    if (on && !paused) {
+        std::uint64_t us = micros(in.now());
+        if (us - last >= interval || us < last) {
+            last = us;
+            present();
+        } else {
+            // Presented a moment ago: wake in time for the next, which shows what came after.
+            int due = static_cast<int>((last + interval - us + 999) / 1000);
+            timeout_ms = std::min(timeout_ms, due);
+        }
+    }
+    return in.idlewait(micefd, timeout_ms);
+}
+
+void shadowed::nap(int us) { in.nap(us); }
+void shadowed::giveback() { in.giveback(); }
 
 }  // namespace nat
