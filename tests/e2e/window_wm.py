@@ -116,13 +116,20 @@ class Game(wp.Game):
     def geometry(self):
         """The client area in root coordinates. Under a reparenting manager xdotool's answer
         adds the frame's offset twice, so xwininfo's absolute corner is taken."""
-        out = self.display.run("xwininfo", "-id", self.wid).stdout
-        geo = {}
-        for line in out.splitlines():
-            key, _, value = line.strip().partition(":")
-            geo[key] = value.strip()
-        return (int(geo["Absolute upper-left X"]), int(geo["Absolute upper-left Y"]), int(geo["Width"]),
-                int(geo["Height"]))
+        keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        for _ in range(20):
+            r = self.display.run("xwininfo", "-id", self.wid)
+            geo = {}
+            for line in r.stdout.splitlines():
+                key, _, value = line.strip().partition(":")
+                geo[key] = value.strip()
+            if all(k in geo for k in keys):
+                return tuple(int(geo[k]) for k in keys)
+            time.sleep(0.1)
+        self.errors.seek(0)
+        state = "runs" if self.proc.poll() is None else f"ended with status {self.proc.returncode}"
+        raise RuntimeError(f"no geometry for window {self.wid} ({r.stderr.strip()!r}); the program {state}; "
+                           f"its standard error: {self.errors.read()[-2000:]!r}")
 
 
 def settled(game, want, timeout=5):
