@@ -15,8 +15,8 @@ namespace art {
 // the line under the status row; cream (7) the status text; white (15) the pointer fill.
 enum ink : std::uint8_t {
     felt = 0,
-    feltdark = 1,   // the weave of the table's surface
-    feltlight = 2,  // the empty-place outline
+    feltdark = 1,   // the empty place's inner line and its faint suits
+    feltlight = 2,  // the empty place's outer line
     black = 3,
     red = 4,
     blue = 5,

@@ -10,15 +10,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> labels = {"Undo", "New", "Exit"};
 
-// A fixed scramble of the pixel position, so that every build weaves the same felt.
-std::uint32_t scramble(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
-}
-
 }  // namespace
 
 picture button(int b, bool pressed) {
@@ -42,19 +33,9 @@ picture button(int b, bool pressed) {
     return p;
 }
 
-picture tile() {
-    picture p(tilew, tileh, felt);
-    // A sparse weave of darker and lighter threads: the tile lies beside the plain board of
-    // colour 0 (the margins and every place not yet redrawn), so it must differ from it only
-    // on a close look. Tiles meet each other at odd offsets (the last one of a column overlaps
-    // the one above by 102 rows), so the weave has no regular pattern to break at a seam.
-    for (int y = 0; y < tileh; ++y)
-        for (int x = 0; x < tilew; ++x) {
-            std::uint32_t h = scramble(std::uint32_t(x), std::uint32_t(y)) % 200;
-            if (h < 8) p.put(x, y, feltdark);
-            else if (h < 9) p.put(x, y, feltlight);
-        }
-    return p;
-}
+// Flat felt of the board's own colour: the screen is cleared to colour 0 and most of the board
+// (the margins, the home stacks before their first card) keeps it, so the tile the columns and
+// home stacks are erased with must be the same cloth or a seam shows where a redraw stopped.
+picture tile() { return picture(tilew, tileh, felt); }
 
 }  // namespace art

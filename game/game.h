@@ -4,6 +4,8 @@
 
 #include "nat/nat.h"
 
+#include <string>
+
 namespace game {
 
 using nat::word;
@@ -66,6 +68,16 @@ void swapint(word& a, word& b);
 void tickclock();
 void showclock();
 word clocksec();
+
+// ---- the card set: which sheet the first start reads ----
+struct cardset {
+    std::string file;     // a sheet's name to look up, or the player's own path
+    bool lookup;          // true: the working folder first, then datadir; false: file as given
+    std::string datadir;  // where the sheets are installed
+};
+extern cardset cards;          // quorvane.bmp, looked up; main may change it before the run
+bool nameable(const std::string& name);  // whether the file device opens exactly this name
+void opencards();              // opensheet of the first place the sheet is in
 
 // ---- sprite sheet and images ----
 void opensheet(nat::apptext name);

@@ -14,6 +14,16 @@ struct unwind {
     word value;  // the exit value it carries
 };
 
+// The pan record before the first mode switch fills it: the geometry the runtime assumes of a
+// console it has not asked yet, 1280 x 720 at 16 bits with no second page.
+inline fb_var_screeninfo panstart() {
+    fb_var_screeninfo v{};
+    v.xres = v.xres_virtual = 1280;
+    v.yres = v.yres_virtual = 720;
+    v.bits_per_pixel = 16;
+    return v;
+}
+
 struct dseg {
     // ---- process ----
     host* hostp = nullptr;      // the platform, set by run()
@@ -23,6 +33,7 @@ struct dseg {
     word traps = -1;            // bit n-1 set: error n is fatal; never reset by a restart
     word rerunf = 0;            // true once the application has been restarted
     termios saved{};            // standard input's settings at process start
+    char lastline[256] = {};    // written after everything is given back; empty: nothing
 
     // ---- heap ----
     byte* heaplo = nullptr;     // the 64 MiB arena, below 4 GiB, zero at process start
@@ -49,6 +60,7 @@ struct dseg {
     word kbinx = 0;             // next byte of the line to deliver
     word ctcflag = 0;           // true: Ctrl-C is captured instead of ending the program
     word cinflag = 0;           // true: a captured Ctrl-C was read
+    word stdinend = 0;          // true: the last read of standard input got no byte (its end or a failure)
 
     // ---- file device ----
     word infd = 0;              // input handle
@@ -62,6 +74,7 @@ struct dseg {
     word outbufsiz = 1024;      // output buffer capacity
     word outinx = 0;            // bytes waiting in outbuf
     word charin = 0;            // last byte taken from the input side
+    word inended = 0;           // true: the last read of the input side found the file's end
 
     // ---- time ----
     byte dtime[8] = {};         // date and time record of intr95
@@ -70,7 +83,7 @@ struct dseg {
     scrfields scr;              // the fields intr97 hands out, in their fixed order
     word fbfd = 0;              // framebuffer handle for sync, pan and blank
     word palfbfd = -1;          // framebuffer handle for palette requests; set by a mode switch
-    fb_var_screeninfo pan{};    // pan record: the first eight fields are the runtime's
+    fb_var_screeninfo pan = panstart();  // pan record: the first eight fields are the runtime's
     fb_var_screeninfo vinfo{};  // variable screen information as last read or written
     fb_var_screeninfo vinfo2{}; // the same, used by the exit
     fb_fix_screeninfo finfo{};  // fixed screen information as last read

@@ -88,6 +88,9 @@ extern const byte font16[256 * 16];
 
 // ---- numbers (numbers/) ----
 double flin();
+// v scaled by 10^k for the reader, one rounded operation per power; steps, when given, gets
+// how many operations it took.
+double scale10(double v, word k, unsigned* steps = nullptr);
 void flout(double x);
 
 // ---- mouse (mouse/) ----

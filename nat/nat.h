@@ -106,6 +106,13 @@ void intr17(word mask);      // trap mask
 word intr19();               // rerun flag
 word intr22();               // take the error number
 void intr25(word flag);      // set the rerun flag
+// A line for the user that the shutdown writes last, once the screen, the console and the
+// terminal are given back, so that it can be read whatever ends the run (a fatal run-time
+// error too). The runtime keeps its own copy, cut to 255 bytes; nullptr or "" takes it back.
+void farewell(const char* line);
+// Leaves the application because it cannot go on: farewell(line), then the shutdown as after
+// intr16, and the process ends with status 1.
+[[noreturn]] void giveup(const char* line);
 
 // ---- 3.2 heap and arrays ----
 word intr3(word count);
@@ -167,6 +174,11 @@ word intr96(word c);
 void intr24(word handle, word letter);
 word intr29(apptext name, word mode);
 void intr32(word handle);
+// Whether the last read of device 3 found its file at the end. A file may hold bytes of value
+// 26, the same as the end mark, so only this tells them apart: true (-1) when the 26 that read
+// returned was the end, false after every read that delivered a byte of the file. Opening
+// device 3 for input makes it false again.
+word fileended();
 
 // ---- 3.7 time ----
 word intr82();

@@ -30,7 +30,7 @@ void setupscreen() {
     intr75(yes);
     intr45(0x103);
     if (!intr85()) quitgame("This program requires a mouse."_t);
-    opensheet("quorvane.bmp"_t);
+    opencards();
     loadsheet();
     for (word k = 0; k < 54; k++) grabimage(71 * (k % 9), 96 * (k / 9), 71, 96, cardpic(k));
     grabimage(639, 100, 80, 112, g.tileimg);

@@ -1,7 +1,8 @@
 // The sprite-sheet reader: a 4-bit uncompressed bitmap with a 40-byte information header and
 // 16 colours, drawn onto the screen at (0, 0) with its colours in palette entries 0 to 15.
 #include "game/game.h"
-#include "nat/dseg.h"
+
+#include <string>
 
 namespace game {
 
@@ -11,12 +12,15 @@ namespace {
 
 constexpr word sheetdev = 3;
 constexpr word endmark = 26;
+constexpr word pixelstart = 118;  // header and colour table come first
 
-// The file device answers 26 for ever once the file is used up, but 26 is also an ordinary
-// pixel byte. It is the end only when the buffered read behind it found nothing left.
-bool atend(word b) { return b == endmark && ds.inbufsiz <= 0; }
+apptext sheetname = nullptr;  // the file opensheet opened, for the message of a short one
 
 word next() { return intr7(sheetdev); }
+
+// The file device answers 26 for ever once the file is used up, but 26 is also an ordinary
+// pixel byte: only the device can tell which one it gave.
+bool atend(word b) { return b == endmark && fileended(); }
 
 void skip(word n) {
     while (n-- > 0) next();
@@ -36,15 +40,29 @@ void loadpalette() {
     }
 }
 
-// Rows come bottom row first. A sheet taller than the drawable area would have to be read
-// through rows that can never be shown before the first one that can, so it is not drawn at
-// all; a truncated sheet stops at its end with what it has drawn.
+// A sheet that ends early would start the game with cards half drawn, so the start stops
+// here: the console gets its mode back, and the line is written once the runtime has given
+// back the terminal too.
+[[noreturn]] void shortsheet(const std::string& what) {
+    std::string line;
+    for (apptext p = sheetname; p; p++) {
+        line += static_cast<char>(*p & 0x7F);
+        if (*p & 0x80) break;
+    }
+    line += what;
+    intr45(3);
+    giveup(line.c_str());
+}
+
+// Rows come bottom row first. Points beyond the drawable area are dropped by the plot, so the
+// rows of a sheet taller than the area are read through until the first one that shows.
 void loadpixels(word width, word height) {
-    if (height > intr97()->scrheight2) return;
     for (word y = height - 1; y >= 0; y--) {
         for (word x = 0; x <= width - 1; x += 2) {
             word b = next();
-            if (atend(b)) return;
+            if (atend(b))
+                shortsheet(" holds " + std::to_string(height - 1 - y) + " of the " + std::to_string(height) +
+                           " rows its header asks for");
             intr41(x, y, b >> 4);
             intr41(x + 1, y, b & 15);
         }
@@ -54,6 +72,7 @@ void loadpixels(word width, word height) {
 }  // namespace
 
 void opensheet(apptext name) {
+    sheetname = name;
     word handle = intr29(name, 0);
     intr24(handle, 'I');
     intr13(sheetdev);
@@ -66,6 +85,8 @@ void loadsheet() {
     word height = pair();
     skip(30);
     loadpalette();
+    if (fileended())
+        shortsheet(" ends inside its header: a sheet's pixel rows begin at byte " + std::to_string(pixelstart));
     loadpixels(width, height);
 }
 

@@ -42,11 +42,21 @@ word hexval(word c) {
     return -1;
 }
 
-// The next character, passing over the underscores that may group digits.
-word chinskip() {
+// A read for the number readers. The pushed-back character comes first, whatever the device;
+// after it a device the tables do not hold fails (error 3), and since its every read would
+// give 3, failed then ends the number.
+word numin(bool& failed) {
+    bool pushed = ds.backfl != 0;
+    word c = chin();
+    if (!pushed && static_cast<uword>(ds.nowdev) >= ndev) failed = true;
+    return c;
+}
+
+// The same, passing over the underscores that may group digits.
+word numskip(bool& failed) {
     word c;
-    do c = chin();
-    while (c == '_');
+    do c = numin(failed);
+    while (c == '_' && !failed);
     return c;
 }
 
@@ -132,23 +142,24 @@ void intr9(word dev) {
 }
 
 // Characters before the number are skipped; a "-" counts only directly before the digits.
-// A bad device fails once: its reads would give 3 for ever, which is no digit and no end.
+// A device that fails before any digit gives the failed read's 3.
 word intr10(word dev) {
     ds.nowdev = dev;
-    if (baddev(static_cast<uword>(dev))) return 3;
+    bool failed = false;
     for (;;) {
         uword value = 0;
         bool digits = false, negative = false;
-        word c = chin();
-        if (c == '-') {
+        word c = numin(failed);
+        if (c == '-' && !failed) {
             negative = true;
-            c = chinskip();
+            c = numskip(failed);
         }
-        while (isdigit(c)) {
+        while (isdigit(c) && !failed) {
             digits = true;
             value = value * 10 + static_cast<uword>(c - '0');
-            c = chinskip();
+            c = numskip(failed);
         }
+        if (failed && !digits) return 3;
         if (digits || c == 26) return static_cast<word>(negative ? 0u - value : value);
     }
 }
@@ -193,11 +204,12 @@ void intr15(word dev) {
 // At most eight digits: after the eighth nothing more is read, so a longer run stays unread.
 word intr26(word dev) {
     ds.nowdev = dev;
-    if (baddev(static_cast<uword>(dev))) return 3;
     uword value = 0;
     int left = 8;
+    bool failed = false;
     for (;;) {
-        word c = chinskip();
+        word c = numskip(failed);
+        if (failed) return left < 8 ? static_cast<word>(value) : 3;
         if (c == 26) break;
         word v = hexval(c);
         if (v >= 0) {

@@ -74,6 +74,7 @@ void openi3() {
         ds.inbufsiz = bufsize;
         ds.ininx = bufsize;
     }
+    ds.inended = no;
     lseek(ds.infd, 0, SEEK_SET);
 }
 
@@ -94,10 +95,12 @@ word chin3() {
             ds.ininx = 0;
             if (got <= 0) ds.charin = ended(got);
         }
+        ds.inended = ds.ininx < ds.inbufsiz ? no : yes;
         if (ds.ininx < ds.inbufsiz) ds.charin = ds.inbuf[ds.ininx++];
     } else {
         byte c = 0;
         long got = read(ds.infd, &c, 1);
+        ds.inended = got == 1 ? no : yes;
         ds.charin = got == 1 ? c : ended(got);
     }
     ds.lastch = ds.charin;
@@ -129,6 +132,8 @@ void close3() {
     }
     ds.outinx = 0;
 }
+
+word fileended() { return ds.inended; }
 
 void filereset() {
     openi3();

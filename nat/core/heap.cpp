@@ -33,15 +33,17 @@ void heapreset() {
     ds.heaphi = ds.heaptop + arenasize;
 }
 
+// Word arithmetic, as addresses are words: a negative count moves the top down by that much,
+// unchecked like intr21. A positive count that would carry the top past the end of the address
+// space cannot be reserved: out of memory rather than a top that wrapped to a low address.
 word intr3(word count) {
     uword top = ds.heaptop;
-    // The sum is taken in 32 bits as the platform does; a top that wraps is out of memory.
-    std::uint64_t newtop = (std::uint64_t(top) + static_cast<uword>(count) + 3) & ~std::uint64_t(3);
-    if (newtop >= ds.heaphi) {
+    uword newtop = (top + static_cast<uword>(count) + 3) & ~3u;
+    if (newtop >= ds.heaphi || (count >= 0 && newtop < top)) {
         error(2);
         return static_cast<word>(top);  // nothing reserved; the arena is never passed
     }
-    ds.heaptop = static_cast<uword>(newtop);
+    ds.heaptop = newtop;
     return static_cast<word>(top);
 }
 
@@ -83,10 +85,17 @@ bool build(word* slot, word e, const word* counts, int n, int k) {
 
 }  // namespace
 
+// After an out-of-memory that was not fatal nothing stays reserved: the top is back where it
+// was, and the slot refers to it as to an array of no elements.
 word mkarray(word* slot, word e, std::initializer_list<word> counts) {
     if (e != 1 && e != 8) e = 4;
     uword start = ds.heaptop;
-    build(slot, e, counts.begin(), static_cast<int>(counts.size()), 0);
+    if (!build(slot, e, counts.begin(), static_cast<int>(counts.size()), 0)) {
+        ds.heaptop = start;
+        slot[0] = static_cast<word>(start);
+        if (e == 8) slot[1] = 0x3FF00000;
+        return static_cast<word>(start);
+    }
     ds.heaptop = (ds.heaptop + 3) & ~3u;
     return static_cast<word>(start);
 }

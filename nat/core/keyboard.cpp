@@ -65,12 +65,14 @@ void collectline() {
             continue;
         }
         ds.kbbuf[n] = static_cast<byte>(c);
-        bool ends = c == 13 || c == 26;
+        // Only Enter ends a line a person types; a typed Ctrl-Z or NUL is a control byte like
+        // any other. A terminal that has reached its end gives no more bytes, so there the end
+        // mark ends the line unechoed and every read delivers it at once.
+        bool atend = c == 26 && ds.stdinend;
+        bool ends = c == 13 || atend;
         if (n < linemax) {
             n++;
-            // The end-of-file character ends the line unechoed: at the end of input every
-            // read then delivers it at once instead of collecting a line that never ends.
-            if (c != 26) putcharnow(echoof(c));
+            if (!atend) putcharnow(echoof(c));
         }
         if (ends) {
             if (c == 13) putcharnow(10);
@@ -85,7 +87,9 @@ void collectline() {
 
 word readstd() {
     std::uint8_t c = 0;
-    return hw().readbyte(c) == 1 ? c : 0;
+    bool got = hw().readbyte(c) == 1;
+    ds.stdinend = got ? no : yes;
+    return got ? c : 0;
 }
 
 word getscan() {

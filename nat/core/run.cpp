@@ -2,6 +2,8 @@
 // application comes back to, and restart.
 #include "nat/internal.h"
 
+#include <cerrno>
+
 namespace nat {
 
 dseg ds;
@@ -58,9 +60,24 @@ word intr22() {
 
 void intr25(word flag) { ds.rerunf = flag; }
 
+void farewell(const char* line) {
+    std::size_t n = 0;
+    for (; line && line[n] && n + 1 < sizeof ds.lastline; n++) ds.lastline[n] = line[n];
+    ds.lastline[n] = 0;
+}
+
+void giveup(const char* line) {
+    farewell(line);
+    leave(unwind::leave, 1);
+}
+
+// It can interrupt any code between a failing call and its look at errno, so it leaves errno
+// as it found it.
 void reapzombies(int) {
+    int saved = errno;
     while (hw().reapchild() > 0) {
     }
+    errno = saved;
 }
 
 void setint() {
@@ -127,6 +144,12 @@ int run(int argc, char** argv, host& h, program progrm) {
     crlf();                                            // 17
     nopage2();                                         // 18
     h.tcset(ds.saved);                                 // 19
+    // The last word comes after the terminal is itself again: its output processing is back,
+    // so a plain line feed ends the line.
+    if (ds.lastline[0]) {
+        text(ds.lastline);
+        putcharnow(10);
+    }
     return exitval & 0xFF;                             // 20
 }
 

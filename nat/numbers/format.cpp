@@ -113,9 +113,10 @@ void flout(double x) {
         }
     }
 
-    // A negative decimal count writes no point, as 0 does, and so rounds at the units: taken
-    // as it stands it would move the rounding into the integer digits and change them.
-    uword n = std::min<uword>(static_cast<uword>(std::max<word>(decimals, 0)) + static_cast<uword>(i), budget);
+    // The place rounded at counts the decimals as they stand: a negative count moves it into
+    // the integer digits, and a place before the first digit (the sum below zero, taken
+    // unsigned) is the last place a double carries.
+    uword n = std::min<uword>(static_cast<uword>(wadd(decimals, i)), budget);
     d = d + rndtbl[n];
     if (d >= 1.0) {
         below1 = false;

@@ -11,15 +11,17 @@ namespace {
 
 constexpr word eof = 26;
 
-// The next character with every underscore dropped, so "1_000" reads as 1000. A device
-// number that names no device has raised error 3 on the read; when that is not fatal its
-// substitute character would be skipped for ever, so the number ends there as at the end of
-// input.
+// The next character with every underscore dropped, so "1_000" reads as 1000. The pushed-back
+// character comes first, whatever the device. After it a device number that names no device
+// raises error 3 on the read; when that is not fatal its substitute character would be
+// skipped for ever, so the number ends there as at the end of input.
 word next() {
-    word c;
-    do c = chin();
-    while (c == '_');
-    return static_cast<uword>(ds.nowdev) > 8 ? eof : c;
+    for (;;) {
+        bool pushed = ds.backfl != 0;
+        word c = chin();
+        if (!pushed && static_cast<uword>(ds.nowdev) > 8) return eof;
+        if (c != '_') return c;
+    }
 }
 
 bool digit(word c) { return c >= '0' && c <= '9'; }
@@ -39,15 +41,18 @@ word exponent() {
     return negative ? wsub(0, n) : n;
 }
 
+}  // namespace
+
 // One operation per power of ten. Once the value is infinite or zero no further step can
-// change it, so a huge exponent stops there instead of looping billions of times.
-double scale(double v, word k) {
-    for (; k > 0 && v != 0.0 && !std::isinf(v); k--) v = v * 10.0;
-    for (; k < 0 && v != 0.0; k++) v = v / 10.0;
+// change it, in either direction, so a huge exponent stops there instead of looping billions
+// of times: from any finite value a few hundred steps reach one or the other.
+double scale10(double v, word k, unsigned* steps) {
+    unsigned n = 0;
+    for (; k > 0 && v != 0.0 && !std::isinf(v); k--, n++) v = v * 10.0;
+    for (; k < 0 && v != 0.0 && !std::isinf(v); k++, n++) v = v / 10.0;
+    if (steps) *steps = n;
     return v;
 }
-
-}  // namespace
 
 double flin() {
     bool negative = false;
@@ -71,7 +76,7 @@ double flin() {
         }
     }
     if (c == 'E' || c == 'e') k = wadd(k, exponent());
-    v = scale(v, k);
+    v = scale10(v, k);
     return negative ? -v : v;
 }
 

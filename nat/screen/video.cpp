@@ -134,13 +134,13 @@ void setfbp() {
     placeframe(map, map ? len : 0);
 }
 
+// The handle it opens stays open: the process ends right after, and that gives it back.
 void nopage2() {
     host& h = hw();
     int fd = h.fbopen();
     h.fbgetvar(fd, ds.vinfo2);
     ds.vinfo2.yres_virtual = ds.vinfo2.yres;
     h.fbputvar(fd, ds.vinfo2);
-    if (fd > 0) h.fbclose(fd);
 }
 
 void intr45(word mode) {
@@ -175,9 +175,10 @@ void intr84(word width, word height, word depth) {
     ds.vinfo.yres = static_cast<std::uint32_t>(height);
     ds.vinfo.yres_virtual = static_cast<std::uint32_t>(s.scrheight2);
     ds.vinfo.bits_per_pixel = devicebits(d);
+    // A device may answer 0 and keep its own mode: only reading back tells what it took. After
+    // a refusal the request stands, as the mapping below asks for what was requested.
     if (h.fbputvar(ds.fbfd, ds.vinfo) != 0) refuse(putvar);
-    // A device may answer 0 and keep its own mode: only reading back tells what it took.
-    h.fbgetvar(ds.fbfd, ds.vinfo);
+    else h.fbgetvar(ds.fbfd, ds.vinfo);
     ds.pan = ds.vinfo;                                            // 7
     ds.pan.xres = ds.pan.xres_virtual = static_cast<std::uint32_t>(width);
     ds.pan.yres = ds.pan.yres_virtual = static_cast<std::uint32_t>(height);

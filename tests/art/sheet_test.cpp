@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,6 +75,40 @@ TEST_P(sheets, RankAndSuitTellApartInTheTopNineRows) {
     EXPECT_EQ(strips.size(), 52u);
 }
 
+// A column of 25 cards lies 464 div 24 = 19 pixels apart. Each card is drawn up to 4 pixels
+// below its place, so the next card can start 4 pixels higher on this one than the spacing:
+// at the least 15 rows of a card stay in sight (the offsets to the right only ever uncover
+// more of it). That strip must hold the whole index and tell every face apart.
+constexpr int crowdedstrip = 464 / (25 - 1) - 4;
+
+TEST_P(sheets, TheIndexFitsTheStripACrowdedColumnShows) {
+    std::set<std::vector<std::uint8_t>> strips;
+    for (int card = 1; card <= 52; ++card) {
+        SCOPED_TRACE("card " + std::to_string(card));
+        // Whatever is drawn on the face and touches the strip's left half (inside the border)
+        // must end inside the strip: followed pixel to pixel, across and diagonally.
+        auto drawn = [&](int x, int y) { return x >= 2 && x < art::cardw - 2 && y >= 2 && y < art::cardh - 2 && at(card, x, y) != art::white; };
+        std::vector<std::pair<int, int>> todo;
+        std::set<std::pair<int, int>> seen;
+        for (int y = 0; y < crowdedstrip; ++y)
+            for (int x = 0; x < art::cardw / 2; ++x)
+                if (drawn(x, y)) todo.push_back({x, y});
+        EXPECT_GT(todo.size(), 20u) << "an index in the strip";
+        int lowest = 0;
+        while (!todo.empty()) {
+            auto [x, y] = todo.back();
+            todo.pop_back();
+            if (!drawn(x, y) || !seen.insert({x, y}).second) continue;
+            lowest = std::max(lowest, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) todo.push_back({x + dx, y + dy});
+        }
+        EXPECT_LT(lowest, crowdedstrip) << "the index reaches under the next card";
+        strips.insert(pixels(s.pic, {art::cardcell(card).x, art::cardcell(card).y, art::cardw / 2, crowdedstrip}));
+    }
+    EXPECT_EQ(strips.size(), 52u) << "faces alike in the strip";
+}
+
 TEST_P(sheets, ButtonsLookDifferentPressedAndAtRest) {
     std::set<std::vector<std::uint8_t>> seen;
     for (int k = 0; k < 6; ++k) seen.insert(pixels(s.pic, art::buttoncell(k)));
@@ -83,14 +120,10 @@ TEST_P(sheets, ButtonsLookDifferentPressedAndAtRest) {
     }
 }
 
-TEST_P(sheets, TileIsTheTableSurface) {
-    std::vector<std::uint8_t> t = pixels(s.pic, art::tilecell());
-    std::size_t board = 0;
-    for (std::uint8_t c : t) {
-        EXPECT_TRUE(c == art::felt || c == art::feltdark || c == art::feltlight) << int(c);
-        board += c == art::felt;
-    }
-    EXPECT_GT(board * 10, t.size() * 8) << "the tile must blend with the board cleared to colour 0";
+// The tile erases places the clear has already made colour 0 right beside them: anything but
+// that colour would draw a seam along every redrawn column.
+TEST_P(sheets, TileIsTheClearedBoardsColour) {
+    for (std::uint8_t c : pixels(s.pic, art::tilecell())) ASSERT_EQ(c, art::felt);
 }
 
 // Relative luminance and contrast ratio as the usual accessibility guidance defines them.
@@ -115,8 +148,8 @@ TEST_P(sheets, PaletteRolesReadWell) {
     const pair pairs[] = {
         {7, 0, 4.5, "status text on the board"},
         {3, 0, 3.0, "pointer outline and status line on the board"},
-        {3, art::feltdark, 3.0, "pointer outline on the tile's weave"},
-        {3, art::feltlight, 3.0, "pointer outline on the tile's light threads"},
+        {3, art::feltdark, 3.0, "pointer outline on the empty place's inner line"},
+        {3, art::feltlight, 3.0, "pointer outline on the empty place's outer line"},
         {15, 3, 7.0, "pointer fill against its outline"},
         {art::black, art::white, 7.0, "spades on a face"},
         {art::red, art::white, 4.0, "hearts on a face"},

@@ -1,6 +1,10 @@
 // The board drawing and the game pointer, looked at on the screen of a running game.
 #include "tests/game/play.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using namespace play;
@@ -64,6 +68,140 @@ TEST(Board, RedrawShowsWhatTheLayoutHolds) {
     });
     EXPECT_EQ(run(m, s), 0);
     EXPECT_TRUE(s.ended);
+}
+
+// The sheet the build painted, in place of the fixture: the felt and the faces as players see
+// them. The game reads "quorvane.bmp" in the working folder, so another set is copied there.
+void realsheet(const char* name) {
+    auto from = std::filesystem::path(QUORVANE_BUILD_DIR) / name;
+    ASSERT_TRUE(std::filesystem::exists(from)) << from << " is made by the build";
+    std::filesystem::copy_file(from, "quorvane.bmp", std::filesystem::copy_options::overwrite_existing);
+}
+
+constexpr const char* sheetfiles[] = {"quorvane.bmp", "quorvane-classic.bmp"};
+
+// Whether (x, y) lies where no card, outline, button, status row or parked pointer can be, for
+// columns of the given lengths at the given spacings: every card counted with its largest offset.
+bool bare(int x, int y, const std::array<int, 8>& lengths, const std::array<word, 8>& spacings) {
+    auto in = [x, y](int bx, int by, int w, int h) { return x >= bx && x < bx + w && y >= by && y < by + h; };
+    if (y < 19 || in(780, 575, 12, 21)) return false;
+    for (int b = 0; b < 3; b++)
+        if (in(34, 500 + 30 * b, 63, 23)) return false;
+    for (int h = 0; h < 4; h++)
+        if (in(33, 32 + 112 * h, 71, 96)) return false;
+    for (int c = 0; c < 8; c++) {
+        if (in(133 + 80 * c, 32, 71, 96)) return false;
+        for (int i = 0; i < lengths[c]; i++)
+            if (in(130 + 80 * c, 30 + spacings[c] * i, 71 + 7, 96 + 4)) return false;
+    }
+    return true;
+}
+
+// The board is one cloth: the places a redraw covers with the tile look like the margins the
+// clear left, so redrawing every column and home stack of a fresh deal changes no pixel of the
+// bare board, in either card set.
+TEST(Board, TheTileIsTheClothTheClearLeaves) {
+    for (const char* file : sheetfiles) {
+        SCOPED_TRACE(file);
+        workdir w("felt", true);
+        realsheet(file);
+        nat::sim m;
+        script s;
+        s.at(park).at([&](nat::sim& mm) {
+            std::array<int, 8> lengths{};
+            std::array<word, 8> spacings{};
+            for (int c = 0; c < 8; c++) {
+                while (game::col(c, lengths[c]) != 0) lengths[c]++;
+                spacings[c] = game::spaceof(c);
+            }
+            auto fresh = frame(mm);
+            int cloth = px(mm, 799, 599);  // a margin only the clear ever touched
+            hidden([] { game::redraw(0xFFF); });
+            if (std::string(file) == "quorvane.bmp") mm.writepng(kit::outpath("felt-redrawn.png").c_str());
+            int bareseen = 0, wrong = 0;
+            for (int y = 0; y < 600; y++)
+                for (int x = 0; x < 800; x++) {
+                    if (!bare(x, y, lengths, spacings)) continue;
+                    bareseen++;
+                    std::uint8_t was = fresh[std::size_t(800 * y + x)], now = static_cast<std::uint8_t>(px(mm, x, y));
+                    if ((was != cloth || now != cloth) && wrong++ < 5)
+                        ADD_FAILURE() << "at " << x << "," << y << ": dealt " << int(was) << ", redrawn " << int(now) << ", margin " << cloth;
+                }
+            EXPECT_EQ(wrong, 0) << "bare pixels unlike the margin";
+            EXPECT_GT(bareseen, 150000) << "most of the board is bare right after a deal";
+        });
+        EXPECT_EQ(run(m, s), 0);
+        EXPECT_TRUE(s.ended);
+    }
+}
+
+// Cell k of the sheet in the working folder as the game reads it (4-bit pixels from byte 118,
+// bottom row first, rows of width / 2 bytes).
+std::vector<std::uint8_t> sheetcell(int k) {
+    std::ifstream in("quorvane.bmp", std::ios::binary);
+    std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> cell;
+    if (b.size() < 118) return cell;
+    int w = b[18] + 256 * b[19], h = b[22] + 256 * b[23];
+    for (int y = 96 * (k / 9); y < 96 * (k / 9) + 96; y++)
+        for (int x = 71 * (k % 9); x < 71 * (k % 9) + 71; x++) {
+            std::size_t at = 118 + std::size_t(h - 1 - y) * std::size_t(w / 2) + std::size_t(x / 2);
+            cell.push_back(at < b.size() ? (x % 2 ? b[at] & 15 : b[at] >> 4) : 0);
+        }
+    return cell;
+}
+
+// Two columns of 25 face-up cards, redrawn again and again with new offsets: the top 15 rows of
+// every card stay in sight, however the offsets of a card and the next one fall, down to the
+// worst case of this card 4 pixels down and the next one not at all. The sheet's own test
+// keeps every face's index inside those rows.
+TEST(Board, ACrowdedColumnLeavesTheTopOfEveryCardInSight) {
+    constexpr int n = 25, strip = 15;
+    for (const char* file : sheetfiles) {
+        SCOPED_TRACE(file);
+        workdir w("crowded", true);
+        realsheet(file);
+        std::vector<std::vector<std::uint8_t>> faces;
+        for (int k = 0; k <= 52; k++) faces.push_back(sheetcell(k));
+        nat::sim m;
+        script s;
+        s.at(park).at([&](nat::sim& mm) {
+            cols board(3);
+            for (word v = 1; v <= 2 * n; v++) board[(v - 1) / n].push_back(v);
+            board[2] = {51, 52};
+            setup(board, {0, 0, 0, 0});
+            ASSERT_EQ(game::spaceof(0), 464 / (n - 1));
+            std::string shot = std::string("crowded-") + (std::string(file) == "quorvane.bmp" ? "four" : "classic") + ".png";
+            mm.writepng(kit::outpath(shot).c_str());
+            int tightest = 99;
+            for (int round = 0; round < 12; round++) {
+                if (round > 0) hidden([] { game::redraw(0x3); });
+                for (int c = 0; c < 2; c++) {
+                    int lastdy = -1;
+                    for (int i = 0; i < n; i++) {
+                        const auto& face = faces[std::size_t(game::col(c, i))];
+                        int found = -1;
+                        for (int dy = 0; dy <= 4 && found < 0; dy++)
+                            for (int dx = 0; dx <= 7 && found < 0; dx++) {
+                                bool same = true;
+                                for (int y = 0; y < strip && same; y++)
+                                    for (int x = 0; x < 71 && same; x++) {
+                                        std::uint8_t v = face[std::size_t(71 * y + x)];
+                                        same = v == 0 || px(mm, 130 + 80 * c + dx + x, 30 + game::spaceof(c) * i + dy + y) == v;
+                                    }
+                                if (same) found = dy;
+                            }
+                        ASSERT_GE(found, 0) << "the top of card " << i << " of column " << c << " is hidden, round " << round;
+                        if (lastdy >= 0) tightest = std::min(tightest, game::spaceof(c) + found - lastdy);
+                        lastdy = found;
+                    }
+                }
+            }
+            EXPECT_EQ(tightest, strip) << "the redraws met the worst case";
+        });
+        EXPECT_EQ(run(m, s), 0);
+        EXPECT_TRUE(s.ended);
+    }
 }
 
 // The pointer moves over cards and buttons, to the right and bottom edges and back, and leaves

@@ -23,6 +23,7 @@
 namespace play {
 
 using nat::word;
+using kit::watched;
 
 // ---- the fixture sheet ----
 //
@@ -107,7 +108,7 @@ inline std::vector<unsigned char> bitmap(int width, int height, int rows, const 
 inline void writefile(const std::string& path, const std::vector<unsigned char>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
@@ -133,6 +134,13 @@ struct workdir {
         std::filesystem::current_path(old);
         std::filesystem::remove_all(dir);
     }
+};
+
+// The card set as main would set it, for one test.
+struct usecards {
+    game::cardset old = game::cards;
+    usecards(const std::string& file, bool lookup, const std::string& datadir) { game::cards = {file, lookup, datadir}; }
+    ~usecards() { game::cards = old; }
 };
 
 // ---- reading the screen ----

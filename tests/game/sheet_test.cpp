@@ -7,10 +7,11 @@ using namespace play;
 using nat::word;
 using namespace nat::literals;
 
-// Reads the sheet "quorvane.bmp" of the working folder onto a fresh 800 x 600 screen.
-void readsheet(nat::sim& m, const std::function<void()>& after = [] {}) {
+// Reads the sheet "quorvane.bmp" of the working folder onto a fresh 800 x 600 screen; the
+// run's exit status.
+int readsheet(nat::sim& m, const std::function<void()>& after = [] {}) {
     m.clk.limit = m.clk.us + 60000000ull;
-    kit::run(m, [&] {
+    return kit::run(m, [&] {
         nat::intr45(0x103);
         game::opensheet("quorvane.bmp"_t);
         game::loadsheet();
@@ -36,36 +37,78 @@ TEST(Sheet, DrawsThePictureAndLoadsThePalette) {
             ASSERT_EQ(px(m, x, y), x < 768 && y < 576 ? cellpixel(x, y) : 0) << x << "," << y;
 }
 
-// The shapes the reader meets at the edges of the format: a byte 26 that is a pixel and not the
-// end; an odd width, whose last nibble lands one column right of the picture; rows wider than
-// the screen, read through in step; a file that ends early; a header that claims far more than
-// the screen can show. None of them may hang or crash the game.
+// The shapes of complete files the reader meets at the edges of the format: a byte 26 that is
+// a pixel and not the end; an odd width, whose last nibble lands one column right of the
+// picture; rows wider than the screen, read through in step; sheets as tall as the drawable
+// area (both pages) and taller, whose first rows in the file are the lowest and are read
+// through, unseen, until the first row that fits.
 TEST(Sheet, EdgesOfTheFormat) {
     auto twentysix = [](int x, int) { return x % 2 == 0 ? 1 : 10; };  // every byte 0x1A
     auto stripes = [](int x, int y) { return (x / 4 + y) % 15 + 1; };
+    auto rows = [](int x, int y) { return (y >> (4 * (x % 24 / 8))) & 15; };  // y in three nibbles
     struct sheetcase {
         const char* name;
-        int width, height, rows;
+        int width, height;
         std::function<int(int, int)> pic;
-        std::function<int(int, int)> want;  // the screen afterwards
+        std::function<int(int, int)> want;  // the drawable area afterwards
     };
     const sheetcase cases[] = {
-        {"bytes of 26", 64, 40, 40, twentysix, [&](int x, int y) { return x < 64 && y < 40 ? twentysix(x, y) : 0; }},
-        {"odd width", 9, 3, 3, [](int x, int y) { return x == 9 ? 7 : x + y + 1; },
+        {"bytes of 26", 64, 40, twentysix, [&](int x, int y) { return x < 64 && y < 40 ? twentysix(x, y) : 0; }},
+        {"odd width", 9, 3, [](int x, int y) { return x == 9 ? 7 : x + y + 1; },
          [](int x, int y) { return x <= 9 && y < 3 ? (x == 9 ? 7 : x + y + 1) : 0; }},
-        {"wider than the screen", 1024, 6, 6, stripes, [&](int x, int y) { return y < 6 ? stripes(x, y) : 0; }},
-        {"truncated after 100 rows", 768, 576, 100, twentysix,
-         [&](int x, int y) { return x < 768 && y >= 476 && y < 576 ? twentysix(x, y) : 0; }},
-        {"60000 x 60000 claimed", 60000, 60000, 2, stripes, [](int, int) { return 0; }},
+        {"wider than the screen", 1024, 6, stripes, [&](int x, int y) { return y < 6 ? stripes(x, y) : 0; }},
+        {"as tall as both pages", 24, 1200, rows, [&](int x, int y) { return x < 24 ? rows(x, y) : 0; }},
+        {"one row taller", 24, 1201, rows, [&](int x, int y) { return x < 24 ? rows(x, y) : 0; }},
+        {"a page and a half taller", 800, 2100, rows, rows},
     };
     for (const sheetcase& k : cases) {
         SCOPED_TRACE(k.name);
         workdir w("sheetedge");
-        writefile("quorvane.bmp", bitmap(k.width, k.height, k.rows, k.pic));
+        writefile("quorvane.bmp", bitmap(k.width, k.height, k.height, k.pic));
         nat::sim m;
-        readsheet(m);
-        for (int y = 0; y < 600; y++)
-            for (int x = 0; x < 800; x++) ASSERT_EQ(px(m, x, y), k.want(x, y)) << x << "," << y;
+        EXPECT_EQ(readsheet(m), 0);
+        std::vector<std::uint8_t> f = frame(m);
+        for (int y = 0; y < 1200; y++)
+            for (int x = 0; x < 800; x++) ASSERT_EQ(f[800 * y + x], k.want(x, y)) << x << "," << y;
+        EXPECT_EQ(m.term.output.find("rows"), std::string::npos);
+    }
+}
+
+// A sheet that ends before its last row stops the start: nothing of it is left on the screen,
+// the console has its own mode again, and one line, written after the terminal was given
+// back, says how much of the picture the file holds.
+TEST(Sheet, ASheetThatEndsEarlyStopsTheStart) {
+    auto twentysix = [](int x, int) { return x % 2 == 0 ? 1 : 10; };
+    auto sheet = [&](int width, int height, int rows, std::size_t cut = 0) {
+        std::vector<unsigned char> f = bitmap(width, height, rows, twentysix);
+        f.resize(f.size() - cut);
+        return f;
+    };
+    struct shortcase {
+        const char* name;
+        std::vector<unsigned char> file;
+        std::string line;
+    };
+    const shortcase cases[] = {
+        {"truncated after 100 rows", sheet(768, 576, 100), "quorvane.bmp holds 100 of the 576 rows its header asks for"},
+        {"one byte short", sheet(768, 576, 576, 1), "quorvane.bmp holds 575 of the 576 rows its header asks for"},
+        {"taller than the screen, cut above it", sheet(16, 1500, 100), "quorvane.bmp holds 100 of the 1500 rows its header asks for"},
+        {"60000 x 60000 claimed", sheet(60000, 60000, 2), "quorvane.bmp holds 2 of the 60000 rows its header asks for"},
+        {"pixels missing", sheet(768, 576, 0), "quorvane.bmp holds 0 of the 576 rows its header asks for"},
+        {"colour table cut", sheet(768, 576, 0, 10), "quorvane.bmp ends inside its header: a sheet's pixel rows begin at byte 118"},
+        {"empty", {}, "quorvane.bmp ends inside its header: a sheet's pixel rows begin at byte 118"},
+    };
+    for (const shortcase& k : cases) {
+        SCOPED_TRACE(k.name);
+        workdir w("sheetshort");
+        writefile("quorvane.bmp", k.file);
+        watched m;
+        bool after = false;
+        EXPECT_EQ(readsheet(m, [&] { after = true; }), 1);
+        EXPECT_FALSE(after) << "the start went on";
+        EXPECT_EQ(m.afterrestore(), k.line + "\n");
+        EXPECT_EQ(m.term.output.find("RUN-TIME ERROR"), std::string::npos);
+        EXPECT_EQ(m.fb.var.xres, 1280u);  // the console's own mode again
     }
 }
 

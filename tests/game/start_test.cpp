@@ -125,13 +125,44 @@ TEST(Start, WithoutAMouseTheGameRefusesBeforeTheSheet) {
     EXPECT_EQ(m.fb.var.xres, 1280u);  // the console's own mode again
 }
 
+// A sheet taller than the drawable area: the rows below it are read through, and the game
+// deals from the rows that fit, each in its place.
+TEST(Start, ASheetTallerThanTheScreenIsDrawnAsFarAsItReaches) {
+    workdir w("tallsheet");
+    writefile("quorvane.bmp", bitmap(768, 1500, 1500, cellpixel));
+    nat::sim m;
+    script s;
+    s.at(park).at([&](nat::sim& mm) { expectdealt(mm); });
+    EXPECT_EQ(run(m, s), 0);
+}
+
+// A sheet cut short never reaches the board: the start stops with the line that says so,
+// after the terminal is given back.
+TEST(Start, ASheetThatEndsEarlyStopsTheStart) {
+    workdir w("shortsheet");
+    writefile("quorvane.bmp", bitmap(768, 576, 300, cellpixel));
+    watched m;
+    script s;
+    bool played = false;
+    s.at([&](nat::sim&) { played = true; });
+    EXPECT_EQ(run(m, s), 1);
+    EXPECT_FALSE(played);
+    EXPECT_EQ(m.afterrestore(), "quorvane.bmp holds 300 of the 576 rows its header asks for\n");
+    EXPECT_EQ(m.fb.var.xres, 1280u);
+}
+
+// The runtime's report, and after it, once the terminal is given back, where the sheet was
+// looked for.
 TEST(Start, WithoutTheSheetTheRuntimeReportsError3) {
     workdir w("nosheet");
     std::filesystem::remove("quorvane.bmp");
-    nat::sim m;
+    std::string data = (w.dir / "data").string();
+    usecards use("quorvane.bmp", true, data);
+    watched m;
     script s;
     EXPECT_EQ(run(m, s), 3);
-    EXPECT_NE(m.term.output.find("RUN-TIME ERROR 3: I/O"), std::string::npos);
+    EXPECT_NE(m.term.output.find("\a\r\nRUN-TIME ERROR 3: I/O\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(m.afterrestore(), "quorvane.bmp is neither in the working folder nor in " + data + "\n");
 }
 
 }  // namespace

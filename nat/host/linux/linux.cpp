@@ -116,7 +116,8 @@ void linuxhost::startplayer(const char* name) {
     signal(SIGCHLD, SIG_DFL);
     pid_t p = fork();
     if (p == 0) {
-        execlp("aplay", "aplay", "-q", name, static_cast<char*>(nullptr));
+        // "--" ends the options, so a name that begins with "-" is still the file.
+        execlp("aplay", "aplay", "-q", "--", name, static_cast<char*>(nullptr));
         _exit(127);
     }
     if (p > 0) waitpid(p, nullptr, 0);

@@ -205,9 +205,12 @@ int sim::readbyte(std::uint8_t& c) {
     return 1;
 }
 
+// What is queued now decides; only then may a script feed its next step, which so arrives
+// after the check as a later key press does (a lone Escape stays a lone Escape).
 int sim::waiting() {
-    if (term.input.empty()) idle();
-    return static_cast<int>(term.input.size());
+    int n = static_cast<int>(term.input.size());
+    if (n == 0) idle();
+    return n;
 }
 
 int sim::insertbyte(std::uint8_t c) {

@@ -254,6 +254,33 @@ TEST(Devices, ReadAgainRepeatsTheLastCharacterOnAnyDevice) {
     });
 }
 
+// The number readers take the pushed-back character before they look at the device: on a
+// number that names no device it is still read, and only the read after it fails.
+TEST(Devices, NumberReadersTakeThePushedBackCharacterFirstWhateverTheDevice) {
+    struct {
+        const char* what;
+        std::string before;  // device 8's content; its first byte is read and pushed back
+        std::function<double()> op;
+        double want;
+    } cases[] = {
+        {"intr10", "7", [] { return nat::intr10(9); }, 7},
+        {"intr10 past a sign", "-", [] { return nat::intr10(-3); }, 3},  // no digit: the failed read's 3
+        {"intr26", "b", [] { return nat::intr26(12); }, 0xB},
+        {"intr47", "4", [] { return nat::intr47(9); }, 4.0},
+    };
+    for (auto& c : cases) {
+        nat::sim m;
+        kit::within(m, [&] {
+            nat::intr17(0);
+            load(c.before);
+            nat::intr7(strdev);
+            nat::intr83();
+            EXPECT_EQ(c.op(), c.want) << c.what;
+            EXPECT_EQ(nat::intr22(), 3) << c.what << ": the read after it fails";
+        });
+    }
+}
+
 TEST(StringDevice, HoldsTheCommandLineAfterEveryStart) {
     nat::sim m;
     std::string first, second;

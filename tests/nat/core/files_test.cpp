@@ -98,6 +98,33 @@ TEST_F(Files, UnbufferedReadTakesOneByteAtATime) {
     });
 }
 
+// A byte of 26 in the file reads like the end mark; only the device's own answer tells the
+// end from it, buffered or not, and opening for input again forgets the end.
+TEST_F(Files, TheEndIsToldApartFromAByteOf26) {
+    put("e.bin", std::string("a\x1a", 2));
+    kit::within(m, [&] {
+        word fd = openfile("e.bin", 0);
+        for (word letter : {word('I'), word('i')}) {
+            SCOPED_TRACE(static_cast<char>(letter));
+            nat::intr24(fd, letter);
+            nat::intr13(filedev);
+            EXPECT_EQ(nat::fileended(), nat::no);
+            EXPECT_EQ(nat::intr7(filedev), 'a');
+            EXPECT_EQ(nat::fileended(), nat::no);
+            EXPECT_EQ(nat::intr7(filedev), 26);
+            EXPECT_EQ(nat::fileended(), nat::no) << "the byte of the file";
+            EXPECT_EQ(nat::intr7(filedev), 26);
+            EXPECT_EQ(nat::fileended(), nat::yes) << "the end";
+            EXPECT_EQ(nat::intr7(filedev), 26);
+            EXPECT_EQ(nat::fileended(), nat::yes) << "still the end";
+            nat::intr13(filedev);
+            EXPECT_EQ(nat::fileended(), nat::no) << "rewound";
+            EXPECT_EQ(nat::intr7(filedev), 'a');
+        }
+        nat::intr32(fd);
+    });
+}
+
 TEST_F(Files, OpeningForInputAgainRewinds) {
     put("r.txt", "xyz");
     kit::within(m, [&] {

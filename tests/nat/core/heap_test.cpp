@@ -47,6 +47,28 @@ TEST(Heap, TheLimitIsStrict) {
     EXPECT_NE(m.term.output.find("RUN-TIME ERROR 2: OUT OF MEMORY"), std::string::npos);
 }
 
+// Addresses are words: a negative count moves the top down; a positive one that would carry
+// the top past the end of the address space is out of memory, never a top wrapped low.
+TEST(Heap, ReservationCountsInWords) {
+    nat::sim m;
+    kit::within(m, [&] {
+        nat::intr17(0);
+        nat::intr3(64);
+        word top = nat::intr20();
+        EXPECT_EQ(nat::intr3(-8), top);
+        EXPECT_EQ(nat::intr20(), top - 8);
+        EXPECT_EQ(nat::intr22(), 0);
+        EXPECT_EQ(nat::intr3(-7), top - 8);  // rounded up again: 7 bytes down is 4
+        EXPECT_EQ(nat::intr20(), top - 12);
+
+        word high = static_cast<word>(0xFFFFFF00u);
+        nat::intr21(high);
+        EXPECT_EQ(nat::intr3(0x200), high);
+        EXPECT_EQ(nat::intr22(), 2);
+        EXPECT_EQ(nat::intr20(), high);
+    });
+}
+
 TEST(Heap, ArenaAddressesFitInAWord) {
     nat::sim m;
     kit::within(m, [&] {
@@ -113,6 +135,25 @@ TEST(Mkarray, RealArraysCarryTheMarker) {
         a[1][2] = 2.5;
         EXPECT_EQ(nat::at<double>(t + 40)[2], 2.5);
     });
+}
+
+// Decision: a non-fatal out-of-memory part-way through reserves nothing. The blocks built
+// before it are given back, and the slot holds the top as for an array of no elements.
+TEST(Mkarray, AfterANonFatalOutOfMemoryNothingIsReserved) {
+    for (word e : {4, 8}) {
+        nat::sim m;
+        kit::within(m, [&] {
+            nat::intr17(0);
+            nat::intr3(nat::intr18() - 104);  // 100 bytes left: the table fits, a row does not
+            word top = nat::intr20();
+            word slot[2] = {-1, -1};
+            EXPECT_EQ(nat::mkarray(slot, e, {2, 30}), top) << e;
+            EXPECT_EQ(nat::intr22(), 2) << e;
+            EXPECT_EQ(nat::intr20(), top) << e;
+            EXPECT_EQ(slot[0], top) << e;
+            EXPECT_EQ(slot[1], e == 8 ? 0x3FF00000 : -1) << e;
+        });
+    }
 }
 
 TEST(Mkarray, NegativeCountIsOutOfMemory) {

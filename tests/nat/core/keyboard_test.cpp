@@ -63,6 +63,18 @@ TEST(Keyboard, KeysOnDevice1AndIntrinsic89) {
     }
 }
 
+// The key after a lone Escape is pressed later: it is a key of its own, not a sequence.
+TEST(Keyboard, ALoneEscapeStaysEscapeWhenTheNextKeyComesLater) {
+    nat::sim m;
+    kit::within(m, [&] {
+        later(m, {"\x1b", "x"});
+        EXPECT_EQ(device1(2), (reads{27, 'x'}));
+        later(m, {"\x1b", "x"});
+        EXPECT_EQ(nat::intr89(), 27);
+        EXPECT_EQ(nat::intr89(), 'x');
+    });
+}
+
 TEST(Keyboard, PauseSwallowsTheNextKey) {
     for (std::string next : {"A", "\x1b[A"}) {
         nat::sim m;
@@ -128,6 +140,8 @@ TEST(Keyboard, LineEditor) {
         {"backspace erases", {"12\x7f" "3\r"}, {'1', '3', 13}, "12\b \b3\r\n"},
         {"backspace on an empty line", {"\x7f\x08x\r"}, {'x', 13}, "x\r\n"},
         {"control bytes echo as ^", {"\x01\t\r"}, {1, 9, 13}, "^\t\r\n"},
+        // a typed Ctrl-Z, and a typed NUL that reads as the same end mark, end nothing
+        {"typed Ctrl-Z and NUL", {"a\x1a", std::string("b\0", 2), "c\r"}, {'a', 26, 'b', 26, 'c', 13}, "a^b^c\r\n"},
         {"special keys take no part", {"1", "\x1b[A", "\x1bq", "2\r"}, {'1', '2', 13}, "12\r\n"},
         {"an unknown key drops nothing", {"1", "\x1b[Z", "2\r"}, {'1', '2', 13}, "12\r\n"},
     };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using nat::word;
 
 namespace {
@@ -117,6 +119,49 @@ TEST(Run, LeavingAndSettingTheRerunFlag) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(m.term.output, on + off + "\r\n");
+}
+
+// The last word is written once the terminal is given back, after whatever report the run
+// ends with; taken back, it is not written at all.
+TEST(Run, TheLastWordComesAfterTheTerminalIsGivenBack) {
+    struct lastcase {
+        const char* what;
+        std::function<word()> app;
+        int status;
+        std::string before, after;  // the output up to the terminal's restore, and after it
+    };
+    const std::string longline(300, 'w');
+    const lastcase cases[] = {
+        {"giving up", []() -> word { nat::giveup("the sheet is short"); }, 1, on + off + "\r\n", "the sheet is short\n"},
+        {"a fatal error after it",
+         [] {
+             nat::farewell("looked in two places");
+             nat::sdivx(1, 0);
+             return 0;
+         },
+         1, on + off + "\a\r\nRUN-TIME ERROR 1: DIV BY 0\r\n\r\n", "looked in two places\n"},
+        {"taken back",
+         [] {
+             nat::farewell("not needed after all");
+             nat::farewell(nullptr);
+             return 5;
+         },
+         5, on + off + "\r\n", ""},
+        {"the latest one, cut to 255 bytes",
+         [&] {
+             nat::farewell("the first");
+             nat::farewell(longline.c_str());
+             return 0;
+         },
+         0, on + off + "\r\n", longline.substr(0, 255) + "\n"},
+    };
+    for (const lastcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::watched m;
+        EXPECT_EQ(kit::run(m, c.app), c.status);
+        EXPECT_EQ(m.term.output.substr(0, m.restoredat), c.before);
+        EXPECT_EQ(m.afterrestore(), c.after);
+    }
 }
 
 TEST(Run, TerminalIsRawWhileRunningAndRestoredAfter) {

@@ -168,7 +168,8 @@ TEST(Player, GetsTheNameAsOneArgumentAndIsCollected) {
     std::string oldpath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (dir + ":" + oldpath).c_str(), 1);
 
-    const char name[] = "my tune; 'rm -rf' \"x\" $HOME.wav";
+    // A leading "-" would make the name an option of the player's, were the options not ended.
+    const char name[] = "-my tune; 'rm -rf' \"x\" $HOME.wav";
     nat::sim m;
     nat::linuxhost real;
     kit::within(m, [&] {
@@ -181,11 +182,24 @@ TEST(Player, GetsTheNameAsOneArgumentAndIsCollected) {
         real.onchildended(SIG_DFL);
     });
     setenv("PATH", oldpath.c_str(), 1);
-    EXPECT_EQ(slurp(log), std::string("-q\n") + name + "\n");
+    EXPECT_EQ(slurp(log), std::string("-q\n--\n") + name + "\n");
     EXPECT_TRUE(nochildren());
     std::remove(log.c_str());
     std::remove(script.c_str());
     rmdir(dir.c_str());
+}
+
+// The handler runs between any failing call and the code that reads errno after it.
+TEST(Player, TheReaperLeavesErrnoAsItFoundIt) {
+    nat::sim m;
+    nat::linuxhost real;
+    kit::within(m, [&] {
+        nat::ds.hostp = &real;
+        ASSERT_TRUE(nochildren());  // so the reaper's wait fails with ECHILD
+        errno = EAGAIN;
+        nat::reapzombies(SIGCHLD);
+        EXPECT_EQ(errno, EAGAIN);
+    });
 }
 
 TEST(Player, TakesAnApplicationTextUpToItsEndMark) {

@@ -45,9 +45,15 @@ TEST(Writing, EveryLayoutRoundsPadsAndCarries) {
         // fifteen significant digits, then zeros, in the integer part and in the decimals
         {5, 2, 1e20, "100000000000000000000.00"},
         {1, 5, 123456789012.345678, "123456789012.34600"},
-        // no decimals asked for below zero: no point, rounded at the units as for 0
-        {5, -1, 123.7, "  124"},
-        {5, -3, 2.7, "    3"},
+        // a decimal count below zero writes no point and rounds at decimals + integer digits
+        // places of the mantissa; a place before the first digit rounds at the fifteenth
+        {5, -1, 0.7, "    0"},
+        {5, -1, 123.7, "  128"},
+        {5, -1, 9.7, "   14"},
+        {5, -3, 2.7, "    2"},
+        {5, -2, 123.4, "  173"},
+        {5, -2147483647, 5.5, "    5"},
+        {0, -1, 7.7, " 1E+001"},
         // scientific
         {0, 3, 123.456, " 1.235E+002"},
         {0, 2, 0.000123, " 1.23E-004"},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using nat::word;
@@ -57,6 +58,36 @@ TEST(Reading, SignsPointsExponentsAndWhatEndsTheNumber) {
             EXPECT_EQ(dev8::bits(v), dev8::bits(c.value)) << '"' << c.text << "\" read as " << v;
             EXPECT_EQ(dev8::rest(), c.rest) << '"' << c.text << '"';
         }
+    });
+}
+
+// The scaling stops once no further power of ten can change the value, whichever way it
+// scales: from any finite value a few hundred steps reach infinity or zero.
+TEST(Reading, ScalingIsBoundedWhateverTheExponent) {
+    const double big = std::numeric_limits<double>::max(), tiny = std::numeric_limits<double>::denorm_min();
+    const struct {
+        double v;
+        word k;
+        double want;
+    } cases[] = {
+        {inf, -2000000000, inf},  // more than 308 digits, then a large negative exponent
+        {inf, 2147483647, inf},
+        {big, -2147483647 - 1, 0.0},
+        {tiny, 2147483647, inf},
+        {1.0, -2147483647, 0.0},
+        {125.0, -2, 1.25},
+        {3.0, 4, 30000.0},
+    };
+    for (const auto& c : cases) {
+        unsigned steps = 0;
+        EXPECT_EQ(nat::scale10(c.v, c.k, &steps), c.want) << c.v << " by 10^" << c.k;
+        EXPECT_LE(steps, 700u) << c.v << " by 10^" << c.k;
+    }
+    // the same through the reader, as typed at the keyboard
+    nat::sim m;
+    kit::within(m, [&] {
+        m.type(std::string(400, '9') + "e-2000000000 ");
+        EXPECT_EQ(nat::intr47(1), inf);
     });
 }
 
@@ -173,9 +204,12 @@ TEST(Reading, WhatTheWriterWritesReadsBackToThePrecisionOfItsFormat) {
             dev8::feed(s);
             double y = nat::intr47(dev8::string);
             // Half a unit of the last decimal written, and the rounding of fifteen significant
-            // digits and of the scaling steps on either side.
+            // digits and of the scaling steps on either side. A negative decimal count rounds
+            // at the place it names, ahead of the units, and the digits after that place are
+            // then taken as they stand: up to half a unit of that place plus one of the units.
             double unitlast = std::pow(10.0, exponent(s) - std::max(form2, 0));
-            double tol = 0.5 * unitlast * (1 + 1e-12) + std::fabs(x) * 3e-14;
+            double ahead = form2 < 0 ? 0.5 * std::pow(10.0, exponent(s) - form2) + unitlast : 0.5 * unitlast;
+            double tol = ahead * (1 + 1e-12) + std::fabs(x) * 3e-14;
             ASSERT_LE(std::fabs(y - x), tol) << x << " with " << form1 << ", " << form2 << " wrote \"" << s << '"';
             checkshape(s, form1, form2);
             if (::testing::Test::HasFailure()) return;

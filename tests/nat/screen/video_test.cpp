@@ -165,17 +165,6 @@ TEST(Video, StartUpTakesTheConsoleAsItIs) {
     });
 }
 
-TEST(Video, ExitGivesBackOnePage) {
-    nat::sim m;
-    started(m, [&] {
-        nat::intr45(0x103);
-        ASSERT_EQ(m.fb.var.yres_virtual, 1200u);
-        nat::nopage2();
-        EXPECT_EQ(m.fb.var.yres_virtual, 600u);
-        EXPECT_EQ(m.fb.var.yres, 600u);
-    });
-}
-
 // A machine that counts what the runtime gives back.
 struct counting : nat::sim {
     std::vector<std::pair<void*, std::size_t>> unmapped;
@@ -183,6 +172,41 @@ struct counting : nat::sim {
     void fbunmap(void* p, std::size_t len) override { unmapped.push_back({p, len}); }
     void fbclose(int fd) override { closed.push_back(fd); }
 };
+
+TEST(Video, ExitGivesBackOnePageAndKeepsItsHandle) {
+    counting m;
+    started(m, [&] {
+        nat::intr45(0x103);
+        ASSERT_EQ(m.fb.var.yres_virtual, 1200u);
+        auto closed = m.closed;
+        nat::nopage2();
+        EXPECT_EQ(m.fb.var.yres_virtual, 600u);
+        EXPECT_EQ(m.fb.var.yres, 600u);
+        EXPECT_EQ(m.closed, closed) << "the exit's own handle stays open";
+    });
+}
+
+// A machine that keeps the last pan request it was given.
+struct panning : nat::sim {
+    using nat::sim::sim;
+    fb_var_screeninfo last{};
+    int fbpan(int fd, const fb_var_screeninfo& v) override {
+        last = v;
+        return nat::sim::fbpan(fd, v);
+    }
+};
+
+TEST(Video, BeforeAnySwitchThePanRecordHoldsTheAssumedConsole) {
+    panning m(1280, 720, 16);
+    started(m, [&] {
+        nat::intr99(1);
+        const fb_var_screeninfo& v = m.last;
+        const unsigned got[] = {v.xres, v.yres, v.xres_virtual, v.yres_virtual, v.xoffset, v.yoffset,
+                                v.bits_per_pixel, v.grayscale};
+        const unsigned want[] = {1280, 720, 1280, 720, 0, 720, 16, 0};  // page 1 is one height down
+        for (int i = 0; i < 8; i++) EXPECT_EQ(got[i], want[i]) << "field " << i;
+    });
+}
 
 TEST(Video, EachSwitchReleasesThePreviousMappingAndHandle) {
     counting m;
@@ -234,6 +258,23 @@ TEST(Video, RefusalsArePrintedAndTheSwitchGoesOn) {
             EXPECT_EQ(nat::intr44(799, 1199), 9);
         });
     }
+}
+
+// A device with memory for its one page only, that refuses every new geometry: the refusal is
+// the one failure, so it is the one message; the mapping asks for what was requested.
+TEST(Video, ARefusedGeometryOnAOnePageDeviceReportsOnlyTheRefusal) {
+    nat::sim m(1280, 720, 16);
+    m.fb.memsize = 1280u * 720 * 2;
+    started(m, [&] {
+        m.term.output.clear();
+        m.fb.refuseput = true;
+        nat::intr45(0x103);
+        EXPECT_EQ(m.term.output.find("Failed to mmap."), std::string::npos) << m.term.output;
+        EXPECT_NE(m.term.output.find("Error setting variable information.\r\n"), std::string::npos);
+        EXPECT_EQ(ds.fblen, 800u * 600 * 2);
+        nat::intr41(799, 1199, 9);
+        EXPECT_EQ(nat::intr44(799, 1199), 9);
+    });
 }
 
 struct shortfall {
