@@ -155,11 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (!in.empty()) {
             std::uint8_t op = in.byte();
             if (op % 3 == 0) {
-                // at most 255 characters: the string device's size, and well short of a digit
-                // string that overflows a double on its own
+                // up to 255 characters on the string device (its size), up to 1023 typed:
+                // digit strings that overflow a double on their own, exponents of any size
+                bool typed = !(op & 8);
+                std::size_t n = in.byte();
+                if (typed && (op & 16)) n = (n << 8 | in.byte()) & 1023;
                 std::string text;
-                for (std::size_t n = in.byte(); n > 0 && !in.empty(); n--) text += static_cast<char>(in.byte());
-                readall(m, op & 8 ? 8 : 1, text);
+                for (; n > 0 && !in.empty(); n--) text += static_cast<char>(in.byte());
+                readall(m, typed ? 1 : 8, text);
             } else if (op % 3 == 1) {
                 write(m, in);
             } else {

@@ -42,6 +42,8 @@ def d(x): return struct.pack('>d',x)
 def wr(x,f1,f2): return bytes([1])+d(x)+bytes([f1&255,f2&255])
 def ti(x): return bytes([2])+d(x)
 put('reals','read-keyboard',rd('  -12.5e-1x 1E+3 abc .5 1_000 --5 -1.5E'))
+huge=b'9'*310+b'e-2000000000 '+b'1'*20+b'e+2147483647 '+b'0.'+b'0'*400+b'1'
+put('reals','read-huge',bytes([48,len(huge)>>8,len(huge)&255])+huge)
 put('reals','read-string',rd('3.14159 0.00001 1e20 12345678901234567890e-10',True))
 put('reals','write-fixed',wr(3.14159,5,5)+wr(0.0,5,5)+wr(-2.5,5,2)+wr(1e20,5,2)+wr(-1234.5678,8,2)+wr(9.5,5,0))
 put('reals','write-scientific',wr(123.456,0,3)+wr(0.000123,0,2)+wr(9.99,0,1)+wr(7.0,0,0)+wr(5e-324,0,5))

@@ -41,40 +41,59 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+void expect(bool ok, const char* what) {
+    if (!ok) fuzz::fail("after reading the sheet", what);
+}
+
+// What the picture shows while the game's mode still holds it.
+void checkpicture(const fuzz::machine& m, const std::uint8_t* data, std::size_t size) {
+    // the colour table is palette entries 0 to 15
+    for (int i = 0; i < 16; i++) {
+        const std::uint8_t* e = data + 54 + 4 * i;
+        expect(m.fb.red[i] == e[2] * 256 && m.fb.green[i] == e[1] * 256 && m.fb.blue[i] == e[0] * 256,
+               "a palette entry is not the colour table's");
+    }
+    if (!m.frame()) return;
+    // the mode's clear leaves 0 and the sheet has 16 colours: nothing above 15 may show
+    expect(fuzz::below(m.frame(), 800 * 1200, 16) == 800 * 1200, "a pixel above 15 in the frame");
+    // the first row in the file is the bottom row of the picture, high nibble left
+    int width = data[18] + 256 * data[19], height = data[22] + 256 * data[23];
+    if (height < 1 || height > 1200 || width > 800) return;
+    const std::uint8_t* row = m.frame() + std::size_t(height - 1) * 800;
+    for (int x = 0; x + 1 < width && 118 + std::size_t(x / 2) < size; x += 2) {
+        std::uint8_t b = data[118 + x / 2];
+        expect(row[x] == b >> 4 && row[x + 1] == (b & 15), "the first row of the file is not the picture's bottom row");
+    }
+}
+
+// A sheet that holds every row its header asks for is drawn; a shorter one stops the start.
+bool whole(const std::uint8_t* data, std::size_t size) {
+    if (size < 118) return false;
+    std::size_t width = data[18] + 256u * data[19], height = data[22] + 256u * data[23];
+    return size - 118 >= (width + 1) / 2 * height;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20) || !writesheet(data, size)) return -1;
     fuzz::machine m;
-    fuzz::runon(m, [] {
+    bool drawn = false;
+    fuzz::runon(m, [&] {
         nat::intr45(0x103);
         fuzz::checkds("after the mode switch");
         game::opensheet("quorvane.bmp"_t);
         fuzz::checkds("after opening the sheet");
         game::loadsheet();
         fuzz::checkds("after reading the sheet");
-        fuzz::machine* mm = static_cast<fuzz::machine*>(nat::ds.hostp);
-        mm->checkguard("after reading the sheet");
+        m.checkguard("after reading the sheet");
+        checkpicture(m, data, size);
+        drawn = true;
         return 0;
     });
-    // The colour table, whenever the file holds all of it, is palette entries 0 to 15.
-    if (size >= 118)
-        for (int i = 0; i < 16; i++) {
-            const std::uint8_t* e = data + 54 + 4 * i;
-            if (m.fb.red[i] != e[2] * 256 || m.fb.green[i] != e[1] * 256 || m.fb.blue[i] != e[0] * 256)
-                fuzz::fail("after reading the sheet", "a palette entry is not the colour table's");
-        }
-    // The mode's clear leaves 0 and the sheet has 16 colours: nothing above 15 may show.
-    if (m.frame() && fuzz::below(m.frame(), 800 * 1200, 16) != 800 * 1200)
-        fuzz::fail("after reading the sheet", "a pixel above 15 in the frame");
-    // The first row in the file is the bottom row of the picture, high nibble left.
-    if (size >= 118 + 1 && m.frame()) {
-        int width = data[18] + 256 * data[19], height = size >= 24 ? data[22] + 256 * data[23] : 0;
-        if (height >= 1 && height <= 1200 && width <= 800)
-            for (int x = 0; x + 1 < width && 118 + std::size_t(x / 2) < size; x += 2) {
-                std::uint8_t b = data[118 + x / 2];
-                const std::uint8_t* row = m.frame() + std::size_t(height - 1) * 800;
-                if (row[x] != b >> 4 || row[x + 1] != (b & 15))
-                    fuzz::fail("after reading the sheet", "the first row of the file is not the picture's bottom row");
-            }
-    }
+    if (drawn != whole(data, size))
+        fuzz::fail("after reading the sheet", drawn ? "a sheet that ends early was drawn" : "a whole sheet was refused");
     return 0;
 }
