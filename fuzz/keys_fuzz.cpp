@@ -1,7 +1,7 @@
 // Key input on any byte stream: the one-key device, the line editor, the direct key read,
 // the look for a waiting key, opening the devices (which drops typed-ahead input), Ctrl-C
 // capture and the read-again flag, in any order, with the typed bytes arriving in bursts
-// between the reads. After every step the state record must hold and each read's result must
+// between the reads and while a read waits. After every step the state record must hold and each read's result must
 // be a value that read can deliver.
 #include "fuzz/check.h"
 #include "fuzz/machine.h"
@@ -59,8 +59,13 @@ void step(fuzz::machine& m, fuzz::reader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return -1;
     fuzz::machine m;
+    fuzz::reader in{data, size};
     fuzz::runon(m, [&] {
-        fuzz::reader in{data, size};
+        // A read that finds nothing typed takes the next burst if one comes next, as keys
+        // arrive while a program waits; otherwise standard input has ended.
+        m.onidle = [&](nat::sim&) {
+            if (!in.empty() && (*in.p & 7) == 0) step(m, in);
+        };
         nat::intr75(nat::yes);
         while (!in.empty()) {
             step(m, in);
