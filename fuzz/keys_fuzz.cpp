@@ -35,9 +35,11 @@ void step(fuzz::machine& m, fuzz::reader& in) {
         expect(c >= -91 && c <= 255, "intrinsic 89 delivered neither a byte nor a negated key code");
         break;
     }
-    case 4:
-        expect(nat::intr33() == nat::yes || nat::intr33() == nat::no, "intrinsic 33 is not a boolean");
+    case 4: {
+        nat::word waiting = nat::intr33();
+        expect(waiting == nat::yes || waiting == nat::no, "intrinsic 33 is not a boolean");
         break;
+    }
     case 5:
         nat::intr13(arg & 1);
         break;
