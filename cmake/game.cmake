@@ -12,6 +12,6 @@ if(NOT quorvane_game_kind STREQUAL "INTERFACE_LIBRARY")
   if(EXISTS ${CMAKE_SOURCE_DIR}/game/main/options.cpp)
     target_sources(game PRIVATE ${CMAKE_SOURCE_DIR}/game/main/options.cpp)
   endif()
-  target_compile_definitions(game PRIVATE QUORVANE_DATADIR="${CMAKE_INSTALL_FULLDATADIR}/games/quorvane"
+  target_compile_definitions(game PRIVATE QUORVANE_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/games/quorvane"
                                           QUORVANE_VERSION="${quorvane_version}")
 endif()

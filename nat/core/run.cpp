@@ -144,8 +144,9 @@ int run(int argc, char** argv, host& h, program progrm) {
     crlf();                                            // 17
     nopage2();                                         // 18
     h.tcset(ds.saved);                                 // 19
-    // The last word comes after the terminal is itself again: its output processing is back,
-    // so a plain line feed ends the line.
+    // The last word comes after everything is given back (whatever restores the console
+    // belongs above this), so it is readable as plain text: the terminal's output processing
+    // is back, and a line feed ends the line.
     if (ds.lastline[0]) {
         text(ds.lastline);
         putcharnow(10);

@@ -9,12 +9,15 @@ word intr82() {
 }
 
 // Polls without sleeping, so the pacing is exact; the difference is taken modulo 2^32, so a
-// wait across the wrap of the count lasts as long as any other.
-void intr94(word us) {
+// wait across the wrap of the count lasts as long as any other. The clock is read through the
+// runtime's host, so a decorator that passes the delay on still sees every read.
+void host::delay(std::int32_t us) {
     word start = intr82();
     while (wsub(intr82(), start) < us) {
     }
 }
+
+void intr94(word us) { hw().delay(us); }
 
 const byte* intr95() {
     timeval t = hw().now();

@@ -49,6 +49,9 @@ public:
     // Clock.
     virtual timeval now() = 0;
     virtual void localtime(std::time_t t, std::tm& out) = 0;
+    // Intrinsic 94's delay: returns once us microseconds have passed on now()'s clock, the
+    // difference taken modulo 2^32 of the microsecond count. This one polls the clock.
+    virtual void delay(std::int32_t us);
 
     // Sound: the ALSA PCM "default", and the sound-file player in a child process.
     virtual void* pcmopen() = 0;  // blocking playback; nullptr when it cannot be opened

@@ -18,23 +18,116 @@ void hidden(const std::function<void()>& f) {
     game::setpointer(nat::yes);
 }
 
+// Every count of cards a column can hold: up to 15 the cards keep 30 apart, from 16 they close
+// up so the last one's top stays at or above y = 494; each card lies where its spacing puts it.
 TEST(Board, SpacingFollowsTheCardsOfAColumn) {
-    const std::pair<int, word> table[] = {{0, 30}, {1, 30}, {15, 30}, {16, 30}, {17, 29}, {18, 27}, {20, 24}, {30, 16}, {52, 9}};
+    const int spacing[53] = {
+        30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30,  // 0 to 15
+        30, 29, 27, 25, 24, 23, 22, 21, 20, 19, 18, 17, 17, 16, 16, 15,  // 16 to 31
+        14, 14, 14, 13, 13, 12, 12, 12, 11, 11, 11, 11, 10, 10, 10, 10,  // 32 to 47
+        9,  9,  9,  9,  9,                                               // 48 to 52
+    };
     workdir w("spacing");
     nat::sim m;
     script s;
     s.at(park);
-    for (auto [n, want] : table)
-        s.at([n, want](nat::sim& mm) {
+    for (int n = 0; n <= 52; n++)
+        s.at([n, &spacing](nat::sim& mm) {
             cols board(1);
             for (word v = 1; v <= n; v++) board[0].push_back(v);
             setup(board, {0, 0, 0, 0});
-            EXPECT_EQ(game::spaceof(0), want) << n << " cards";
-            // the last card lies where the spacing puts it
-            if (n > 0) {
-                EXPECT_EQ(cardat(mm, 130, 30 + want * (n - 1)), n) << n << " cards";
-            }
+            EXPECT_EQ(game::spaceof(0), spacing[n]) << n << " cards";
+            // a corner with its number shows where the next card lies 15 or more below
+            for (int i = spacing[n] >= 15 ? 0 : n - 1; i >= 0 && i < n; i++)
+                EXPECT_EQ(cardat(mm, 130, 30 + spacing[n] * i), i + 1) << n << " cards, slot " << i;
         });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+}
+
+// A redraw against a model of it: the home stacks first, each from its ace up with an offset
+// per card and no pause; then the columns from left to right, each card at its spacing with
+// its offset, one tick after each. Places outside the mask keep their picture to the byte.
+TEST(Board, RedrawFollowsTheModelCardByCard) {
+    workdir w("redrawmodel");
+    nat::sim m;
+    script s;
+    delays waits;
+    waits.attach(m);
+    s.at(park).at([&](nat::sim& mm) {
+        cols board(8);
+        board[0] = {5, -6};
+        board[3] = {40};
+        board[6] = {11, 12};
+        for (word v = 1; v <= 17; v++) board[2].push_back(v % 3 ? v + 20 : -v);
+        for (word v = 1; v <= 16; v++) board[5].push_back(53 - v);
+        setup(board, {13, 14, 29, 0});
+        hidden([&] {
+            game::col(6, 0) = game::col(6, 1) = 0;
+            game::homeof(3) = 40;
+            const word mask = 1 << 2 | 1 << 5 | 1 << 6 | 1 << 8 | 1 << 11;
+            auto inmask = [&](int x, int y) {
+                bool home = x >= 30 && x < 110 && y >= 30 && y < 478, column = x >= 130 && x < 770 && y >= 30;
+                return (home && (mask >> (8 + (y - 30) / 112) & 1)) || (column && (mask >> ((x - 130) / 80) & 1));
+            };
+            // what a redraw must cover is painted over, to the edges
+            for (int y = 0; y < 600; y++)
+                for (int x = 0; x < 800; x++)
+                    if (inmask(x, y)) *mm.pixel(unsigned(x), unsigned(y)) = 9;
+            auto before = frame(mm);
+            // the model
+            word seed = nat::ds.seed;
+            struct at {
+                int x, y, pic;
+            };
+            std::vector<at> tops, cards;
+            for (int h : {0, 3}) {
+                word v = game::homeof(h);
+                for (word n = v - (v - 1) % 13; n <= v; n++) {
+                    int dx = nat::intr1(8), dy = nat::intr1(5);
+                    if (n == v) tops.push_back({30 + dx, 30 + 112 * h + dy, v});
+                }
+            }
+            for (auto [c, space] : {std::pair{2, 29}, {5, 30}})
+                for (int i = 0; i < (c == 2 ? 17 : 16); i++) {
+                    int dx = nat::intr1(8), dy = nat::intr1(5);
+                    word v = board[size_t(c)][size_t(i)];
+                    cards.push_back({130 + 80 * c + dx, 30 + space * i + dy, v < 0 ? 53 : v});
+                }
+            word end = nat::ds.seed;
+            nat::ds.seed = seed;
+            waits.clear();
+            waits.also = [&](nat::sim& m2, std::int32_t) {
+                size_t k = size_t(waits.total());
+                ASSERT_LT(k, cards.size());
+                EXPECT_EQ(cardexact(m2, cards[k].x, cards[k].y), cards[k].pic) << "card " << k << " before its tick";
+                if (k + 1 < cards.size()) {
+                    EXPECT_EQ(cardexact(m2, cards[k + 1].x, cards[k + 1].y), -1) << "card " << k + 1 << " early";
+                }
+            };
+            game::redraw(mask);
+            waits.also = nullptr;
+            EXPECT_EQ(nat::ds.seed, end);
+            EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{16667, 33}}));
+            EXPECT_EQ(game::spaceof(2), 29);
+            EXPECT_EQ(game::spaceof(5), 30);
+            for (const at& t : tops) EXPECT_EQ(cardexact(mm, t.x, t.y), t.pic);
+            for (const at& t : cards) EXPECT_EQ(cardexact(mm, t.x, t.y), t.pic);
+            auto now = frame(mm);
+            for (int y = 0; y < 600; y++)
+                for (int x = 0; x < 800; x++) {
+                    if (!inmask(x, y)) {
+                        ASSERT_EQ(now[size_t(800 * y + x)], before[size_t(800 * y + x)]) << x << "," << y;
+                    } else {
+                        ASSERT_NE(now[size_t(800 * y + x)], 9) << "left uncovered: " << x << "," << y;
+                    }
+                    // the emptied column shows what a column that was always empty shows
+                    if (x >= 610 && x < 690 && y >= 30) {
+                        ASSERT_EQ(now[size_t(800 * y + x)], now[size_t(800 * y + x - 400)]) << x << "," << y;
+                    }
+                }
+        });
+    });
     EXPECT_EQ(run(m, s), 0);
     EXPECT_TRUE(s.ended);
 }

@@ -230,4 +230,60 @@ TEST(Clock, MinutesAndSeconds) {
     EXPECT_EQ(seen, (std::vector<std::string>{"0:00", "0:59", "1:00", "10:00"}));
 }
 
+// The second the game's clock reads at a time of the virtual clock: the microsecond count kept
+// in 32 bits, divided by a million.
+word clocksecond(std::uint64_t us) { return word(std::uint32_t(us)) / 1000000; }
+
+// The clock starts on a change of the wall-clock second, however long the deal took, and a
+// redraw that takes seconds adds one second only when the clock is next looked at.
+TEST(Clock, StartsOnASecondAndCountsOneAfterALongRedraw) {
+    workdir w("clockstart");
+    nat::sim m;
+    m.setclock(1800000000, 300000);
+    script s;
+    delays waits;
+    waits.attach(m);
+    waits.also = [](nat::sim& mm, std::int32_t) { mm.clk.us += 1000000; };  // a deal of minutes
+    std::uint64_t t0 = 0;
+    word e0 = -1;
+    s.assoonas([&](nat::sim& mm) {
+         if (message(mm) != prompt) return false;
+         waits.also = nullptr;
+         t0 = mm.clk.us;
+         EXPECT_EQ(game::g.elapsed, 0);
+         EXPECT_EQ(clocktext(mm), "0:00");
+         EXPECT_NE(clocksecond(t0 - 2000), clocksecond(t0)) << "the clock started just after a change of its second";
+         return true;
+     })
+        .assoonas([&](nat::sim& mm) {
+            if (game::g.elapsed == 0) return false;
+            EXPECT_EQ(game::g.elapsed, 1);
+            EXPECT_GE(mm.clk.us - t0, 998000u) << "the first second is a whole one";
+            EXPECT_NE(clocksecond(mm.clk.us - 2000), clocksecond(mm.clk.us));
+            EXPECT_EQ(clocktext(mm), "0:01");
+            return true;
+        })
+        .at(lay)
+        .at([&](nat::sim&) {
+            waits.also = [&](nat::sim& mm, std::int32_t) {
+                if (e0 < 0) {
+                    e0 = game::g.elapsed;
+                    mm.clk.us += 5000000;
+                }
+            };
+        });
+    movefour(s);
+    // a few polls later, each of which has looked at the clock
+    std::uint64_t t1 = 0;
+    s.at([&](nat::sim& mm) { t1 = mm.clk.us; }).when([&](nat::sim& mm) {
+        if (mm.clk.us < t1 + 500) return false;
+        EXPECT_EQ(clocksecond(t1), clocksecond(mm.clk.us));
+        EXPECT_EQ(game::g.elapsed, e0 + 1) << "five seconds of redraw count as one";
+        EXPECT_EQ(clocktext(mm), "0:0" + std::to_string(e0 + 1));
+        return true;
+    });
+    EXPECT_EQ(run(m, s, 600), 0);
+    EXPECT_TRUE(s.ended);
+}
+
 }  // namespace

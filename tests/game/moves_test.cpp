@@ -3,6 +3,7 @@
 #include "tests/game/play.h"
 
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -43,11 +44,18 @@ struct movecase {
     homes hafter = {};
 };
 
-// Every case is played in turn in one game; a refusal must leave everything as it was.
+// The column a point lies in, or -1.
+int columnof(std::pair<int, int> p) { return p.first >= 130 && p.first < 770 && p.second >= 30 ? (p.first - 130) / 80 : -1; }
+
+// Every case is played in turn in one game; a refusal must leave everything as it was and
+// pause for 120 ticks; a move takes the undo copy and redraws exactly the two places, the
+// columns with one tick after each card.
 void playcases(const std::vector<movecase>& cases, std::uint64_t seconds = 120) {
     workdir w("moves");
     nat::sim m;
     script s;
+    delays waits;
+    waits.attach(m);
     s.at(park);
     for (const movecase& k : cases) {
         auto before = std::make_shared<std::pair<layout, std::uint64_t>>();
@@ -55,15 +63,17 @@ void playcases(const std::vector<movecase>& cases, std::uint64_t seconds = 120) 
             setup(k.before, k.hbefore);
             before->first = live();
         });
-        s.at([&k](nat::sim& mm) {
+        s.at([&k, &waits](nat::sim& mm) {
             auto [x, y] = k.first.where();
             click(mm, x, y);
+            waits.clear();
         });
         if (k.second)
-            s.when([&k](nat::sim& mm) {
+            s.when([&k, &waits](nat::sim& mm) {
                 if (message(mm) != "Click on a column to move to") return false;
                 auto [x, y] = k.second->where();
                 click(mm, x, y);
+                waits.clear();
                 return true;
             });
         if (k.refusal) {
@@ -71,19 +81,20 @@ void playcases(const std::vector<movecase>& cases, std::uint64_t seconds = 120) 
                 if (message(mm) == prompt || message(mm) == "Click on a column to move to") return false;
                 EXPECT_EQ(message(mm), k.refusal) << k.name;
                 EXPECT_EQ(live(), before->first) << k.name << ": a refusal changes the layout";
-                EXPECT_EQ(undocopy(), before->first) << k.name << ": a refusal touches the undo copy";
+                EXPECT_EQ(undocopy(), untouched()) << k.name << ": a refusal touches the undo copy";
                 before->second = mm.clk.us;
                 return true;
             });
-            s.when([&k, before](nat::sim& mm) {
+            s.when([&k, before, &waits](nat::sim& mm) {
                 if (message(mm) != prompt) return false;
                 double pause = double(mm.clk.us - before->second) / 1e6;
                 EXPECT_GE(pause, 1.99) << k.name;
                 EXPECT_LT(pause, 2.3) << k.name;
+                EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{16667, 120}})) << k.name << ": the pause is 120 ticks";
                 return true;
             });
         } else {
-            s.when([&k, before](nat::sim& mm) {
+            s.when([&k, before, &waits](nat::sim& mm) {
                 if (message(mm) != prompt) return false;
                 layout want = before->first;
                 for (int c = 0; c < 8; c++)
@@ -101,6 +112,15 @@ void playcases(const std::vector<movecase>& cases, std::uint64_t seconds = 120) 
                         word v = k.after[c][i];
                         EXPECT_EQ(cardat(mm, 130 + 80 * c, 30 + 30 * i), v < 0 ? 53 : v) << k.name << " column " << c << " slot " << i;
                     }
+                int from = columnof(k.first.where()), to = columnof(k.second->where());
+                std::set<int> redrawn{from};
+                if (to >= 0) redrawn.insert(to);
+                int cards = 0;
+                for (int c : redrawn)
+                    if (c < int(k.after.size())) cards += int(k.after[c].size());
+                std::map<std::int32_t, int> want_waits;
+                if (cards > 0) want_waits[16667] = cards;
+                EXPECT_EQ(waits.by, want_waits) << k.name << ": one tick after each card of the redrawn columns";
                 return true;
             });
         }
@@ -204,25 +224,26 @@ TEST(Moves, OnlyTheReleasePointCounts) {
     EXPECT_TRUE(s.ended);
 }
 
-// A press ends the pause after a refusal at once, and that same press, let go on a card,
-// is the first click of the next try.
+// A press ends the pause after a refusal at once, after the tick it was seen in, and that
+// same press, let go on a card, is the first click of the next try.
 TEST(Moves, APressEndsThePause) {
     workdir w("pause");
     nat::sim m;
     script s;
-    std::uint64_t refused = 0;
+    delays waits;
+    waits.attach(m);
     s.at(park)
         .at([](nat::sim&) { setup(cols{{c_(S, 4)}, {c_(S, 5)}}, {0, 0, 0, 0}); })
         .at([](nat::sim& mm) { click(mm, 10, 590); })
-        .when([&](nat::sim& mm) {
+        .assoonas([&](nat::sim& mm) {
             if (message(mm) != "Select a card from the pile ") return false;
-            refused = mm.clk.us;
-            press(mm, 60, 300);
+            waits.clear();
+            mm.movemouse(0, 0, 1);  // pressed where it was let go
             return true;
         })
-        .when([&](nat::sim& mm) {
+        .assoonas([&](nat::sim& mm) {
             if (message(mm) != prompt) return false;
-            EXPECT_LT(mm.clk.us - refused, 200000u) << "the pause went on after the press";
+            EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{16667, 1}})) << "the pause went on after the press";
             release(mm, colx(0), sloty(0, 0));
             return true;
         })
@@ -232,15 +253,20 @@ TEST(Moves, APressEndsThePause) {
 }
 
 // An undo while the dialogue waits for the destination takes the selected card away from
-// under the selection; the destination click then starts the dialogue over.
+// under the selection. The destination click then starts the dialogue over at once: no
+// refusal, no pause, no move (the stale 4 would fit on the 3), and the undo copy is the one
+// the undo left.
 TEST(Moves, ASelectionAnUndoMadeStaleIsDropped) {
     workdir w("stale");
     nat::sim m;
     script s;
-    layout first;
+    delays waits;
+    waits.attach(m);
+    layout first, moved;
+    std::vector<std::string> shown;
     s.at(park)
         .at([&](nat::sim&) {
-            setup(cols{{c_(S, 4)}, {c_(S, 5)}, {c_(H, 9)}}, {0, 0, 0, 0});
+            setup(cols{{c_(S, 4)}, {c_(S, 5)}, {c_(S, 3)}}, {0, 0, 0, 0});
             first = live();
         })
         .at([](nat::sim& mm) { click(mm, colx(0), sloty(0, 0)); })
@@ -249,8 +275,9 @@ TEST(Moves, ASelectionAnUndoMadeStaleIsDropped) {
             click(mm, colx(1), 300);
             return true;
         })
-        .when([](nat::sim& mm) {
+        .when([&](nat::sim& mm) {
             if (message(mm) != prompt) return false;
+            moved = live();
             click(mm, colx(1), sloty(1, 1));  // the 4 of spades, now on the 5
             return true;
         })
@@ -259,14 +286,24 @@ TEST(Moves, ASelectionAnUndoMadeStaleIsDropped) {
             mm.type("u");  // the 4 goes back to column 0
             return true;
         })
-        .at([](nat::sim& mm) { click(mm, colx(2), 300); })
-        .when([&](nat::sim& mm) {
-            if (message(mm) != prompt) return false;
+        .at([&](nat::sim& mm) {
+            ASSERT_EQ(live(), first);
+            click(mm, colx(2), 300);
+            waits.clear();
+        })
+        .assoonas([&](nat::sim& mm) {
+            shown.push_back(message(mm));
+            return message(mm) == prompt;
+        })
+        .at([&](nat::sim&) {
             EXPECT_EQ(live(), first);
-            return true;
+            EXPECT_EQ(undocopy(), moved);
+            EXPECT_EQ(waits.total(), 0) << "no pause and no redraw";
         });
     EXPECT_EQ(run(m, s), 0);
     EXPECT_TRUE(s.ended);
+    for (const std::string& t : shown)
+        EXPECT_TRUE(t == prompt || t == "Click on a column to move to") << "the line showed \"" << t << "\"";
 }
 
 // A column of 44 cards has its spacing at 10: a click at the bottom of the screen computes a

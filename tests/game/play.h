@@ -147,21 +147,25 @@ struct usecards {
 
 inline int px(const nat::sim& m, int x, int y) { return *m.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
 
+// The sheet cell drawn with its top-left corner exactly at (x, y), or -1: the corner of the
+// frame, the face inside it and the closing stripe of the number match at no other place.
+inline int cardexact(const nat::sim& m, int x, int y) {
+    if (px(m, x, y + 1) != 1 || px(m, x + 1, y + 1) != 4 || px(m, x + 1, y) != 1 || px(m, x + 54, y + 6) != 14)
+        return -1;
+    int k = 0;
+    for (int b = 0; b < 6; b++) {
+        int c = px(m, x + 6 + 8 * b, y + 6);
+        if (c != 12 && c != 13) return -1;
+        if (c == 12) k |= 1 << b;
+    }
+    return k;
+}
+
 // The sheet cell drawn with its top-left corner within 0..7 right and 0..4 below (x, y), or -1.
 inline int cardat(const nat::sim& m, int x, int y) {
     for (int dy = 0; dy <= 4; dy++)
-        for (int dx = 0; dx <= 7; dx++) {
-            int X = x + dx, Y = y + dy;
-            if (px(m, X, Y + 1) != 1 || px(m, X + 1, Y + 1) != 4 || px(m, X + 1, Y) != 1 || px(m, X + 54, Y + 6) != 14)
-                continue;
-            int k = 0;
-            for (int b = 0; b < 6; b++) {
-                int c = px(m, X + 6 + 8 * b, Y + 6);
-                if (c != 12 && c != 13) return -1;
-                if (c == 12) k |= 1 << b;
-            }
-            return k;
-        }
+        for (int dx = 0; dx <= 7; dx++)
+            if (int k = cardexact(m, x + dx, y + dy); k >= 0) return k;
     return -1;
 }
 
@@ -254,8 +258,16 @@ inline layout undocopy() {
     return l;
 }
 
+// The undo copy a position is laid out with: no test position equals it, so an assertion that
+// a move took the copy fails when the move did not.
+inline layout untouched() {
+    layout l;
+    l.homes = {13, 26, 39, 52};
+    return l;
+}
+
 // Lays out a position while the game waits for a click, as if it had been played there: the
-// board redrawn with the pointer hidden and the undo copy taken.
+// board redrawn with the pointer hidden. The undo copy is left as untouched() gives it.
 inline void setup(const std::vector<std::vector<word>>& cols, std::array<word, 4> homes) {
     game::setpointer(nat::no);
     int left = 52;
@@ -266,10 +278,32 @@ inline void setup(const std::vector<std::vector<word>>& cols, std::array<word, 4
         if (homes[h] > 0) left -= (homes[h] - 1) % 13 + 1;
     }
     game::g.cardsleft = left;
+    layout u = untouched();
+    for (int c = 0; c < 8; c++)
+        for (int s = 0; s < 52; s++) game::ucol(c, s) = u.cols[c][s];
+    for (int h = 0; h < 4; h++) game::uhomeof(h) = u.homes[h];
+    game::g.undocardsleft = u.left;
     game::redraw(0xFFF);
-    game::saveundo();
     game::setpointer(nat::yes);
 }
+
+// The delays (intrinsic 94) the game asks for, by length, counted from when it is attached.
+struct delays {
+    std::map<std::int32_t, int> by;
+    std::function<void(nat::sim&, std::int32_t)> also;  // told of each one first
+    void attach(nat::sim& m) {
+        m.clk.ondelay = [this](nat::sim& mm, std::int32_t us) {
+            if (also) also(mm, us);
+            by[us]++;
+        };
+    }
+    int total() const {
+        int n = 0;
+        for (auto [us, k] : by) n += k;
+        return n;
+    }
+    void clear() { by.clear(); }
+};
 
 // ---- the script ----
 

@@ -40,6 +40,13 @@ int thrown(word from, word to) {
     return n % 4 == 0 ? n / 4 : -n;
 }
 
+// The clock's text for a count of seconds.
+std::string clockof(word seconds) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%d:%02d", seconds / 60, seconds % 60);
+    return t;
+}
+
 // The clicks of one move, and the wait until the game has made it.
 void playmove(script& s, solver::move mv, bool last) {
     s.at([mv](nat::sim& mm) { click(mm, colx(mv.c), sloty(mv.c, mv.i)); }).when([mv](nat::sim& mm) {
@@ -73,7 +80,9 @@ TEST(Win, AWholeGameByMousePacketsAlone) {
     nat::sim m;
     m.setclock(start);
     script s;
-    word seed0 = 0, seed1 = 0;
+    delays waits;
+    waits.attach(m);
+    word seed0 = 0, seed1 = 0, secondsatwin = -1;
     std::string clockatwin;
     s.at(park);
     for (size_t k = 0; k < path.size(); k++) {
@@ -85,14 +94,18 @@ TEST(Win, AWholeGameByMousePacketsAlone) {
          if (message(mm) != won) return false;
          EXPECT_EQ(game::g.cardsleft, 0);
          seed0 = nat::ds.seed;
+         secondsatwin = game::g.elapsed;
          clockatwin = clocktext(mm);
+         waits.clear();
          mm.movemouse(0, 0, 1);
          return true;
      })
         .when([&](nat::sim& mm) {
             if (game::g.elapsed != -1) return false;
             seed1 = nat::ds.seed;
+            EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{8333, 61}})) << "61 rounds of 8,333 us";
             EXPECT_EQ(message(mm), won);
+            EXPECT_EQ(clocktext(mm), clockatwin);
             mm.movemouse(0, 0, 0);  // the same press, let go on the board, is the closing click
             return true;
         })
@@ -106,7 +119,8 @@ TEST(Win, AWholeGameByMousePacketsAlone) {
     EXPECT_EQ(run(m, s, 900), 0);
     EXPECT_TRUE(s.ended) << s.steps.size() << " of the script's steps left";
     EXPECT_EQ(thrown(seed0, seed1), 61);
-    EXPECT_FALSE(clockatwin.empty());
+    EXPECT_GT(secondsatwin, 0);
+    EXPECT_EQ(clockatwin, clockof(secondsatwin)) << "the clock shows the seconds the game counted";
 }
 
 // From one card short of the win: with no button pressed all 999 cards fly; the clock stays
@@ -152,6 +166,81 @@ TEST(Win, AllCardsFlyWhenNothingIsPressed) {
     EXPECT_EQ(run(m, s), 0);
     EXPECT_TRUE(s.ended);
     EXPECT_EQ(thrown(seed0, seed1), 999);
+}
+
+// The animation against a model of it, from one card short of the win: each round waits
+// 8,333 us and then throws one card, drawn from four random numbers in turn (the card, face
+// down for a 0 of five, x, y) with no offset of its own; after 1000 waits and 999 cards it
+// ends. The clock, stopped at the win, keeps its text however long the animation and the
+// closing wait take.
+TEST(Win, TheAnimationFollowsTheModel) {
+    workdir w("celebratemodel");
+    nat::sim m;
+    script s;
+    delays waits;
+    waits.attach(m);
+    struct at {
+        int x, y, pic;
+    };
+    std::vector<at> cards;
+    word end = 0, secondsatwin = -1;
+    int rounds = 0;
+    s.at(park)
+        .at([](nat::sim&) { setup({{card(3, 13)}}, {card(0, 13), card(1, 13), card(2, 13), card(3, 12)}); })
+        .at([](nat::sim& mm) { click(mm, colx(0), sloty(0, 0)); })
+        .when([&](nat::sim& mm) {
+            if (message(mm) != second) return false;
+            mm.clk.us += 3000000;  // the clock shows something other than 0:00
+            click(mm, 60, homey(3));
+            return true;
+        })
+        .assoonas([&](nat::sim& mm) {
+            if (message(mm) != won) return false;
+            secondsatwin = game::g.elapsed;
+            EXPECT_EQ(clocktext(mm), clockof(secondsatwin));
+            word seed = nat::ds.seed;
+            for (int k = 0; k < 999; k++) {
+                word v = nat::intr1(52) + 1;
+                bool back = nat::intr1(5) == 0;
+                int x = nat::intr1(729), y = nat::intr1(474) + 30;
+                cards.push_back({x, y, back ? 53 : v});
+            }
+            end = nat::ds.seed;
+            nat::ds.seed = seed;
+            waits.clear();
+            waits.also = [&](nat::sim& m2, std::int32_t us) {
+                if (us != 8333) return;
+                // the card of the round before is on top; this round's is not yet drawn
+                size_t k = size_t(rounds++);
+                if (k >= 1) {
+                    EXPECT_EQ(cardexact(m2, cards[k - 1].x, cards[k - 1].y), cards[k - 1].pic) << "card " << k - 1;
+                }
+                if (k < cards.size()) {
+                    EXPECT_EQ(cardexact(m2, cards[k].x, cards[k].y), -1) << "card " << k << " before its wait";
+                }
+                m2.clk.us += 10000;  // a slow machine: ten seconds in all
+            };
+            return true;
+        })
+        .when([&](nat::sim& mm) {
+            if (game::g.elapsed != -1) return false;
+            waits.also = nullptr;
+            EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{8333, 1000}}));
+            EXPECT_EQ(nat::ds.seed, end) << "999 cards of four random numbers each";
+            EXPECT_EQ(cardexact(mm, cards.back().x, cards.back().y), cards.back().pic);
+            EXPECT_EQ(clocktext(mm), clockof(secondsatwin));
+            mm.clk.us += 5000000;
+            return true;
+        })
+        .at([&](nat::sim& mm) {
+            EXPECT_EQ(clocktext(mm), clockof(secondsatwin)) << "the clock stays stopped through the closing wait";
+            EXPECT_EQ(message(mm), won);
+            click(mm, 400, 300);
+        })
+        .when([](nat::sim& mm) { return message(mm) == prompt && clocktext(mm) == "0:00"; });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+    EXPECT_GE(secondsatwin, 1);
 }
 
 // The undo key during the animation takes the last card back from home and redraws the whole

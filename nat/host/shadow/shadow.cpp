@@ -240,6 +240,7 @@ timeval shadowed::now() {
 }
 
 void shadowed::localtime(std::time_t t, std::tm& out) { in.localtime(t, out); }
+void shadowed::delay(std::int32_t us) { in.delay(us); }
 
 // ---- sound ----
 

@@ -48,6 +48,7 @@ public:
     int writebyte(std::uint8_t c) override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
+    void delay(std::int32_t us) override;
     void* pcmopen() override;
     int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
     long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;

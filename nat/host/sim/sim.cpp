@@ -254,6 +254,13 @@ void sim::localtime(std::time_t t, std::tm& out) {
     gmtime_r(&local, &out);
 }
 
+// Counted, then waited on the virtual clock as any host polls it.
+void sim::delay(std::int32_t us) {
+    clk.delays++;
+    if (clk.ondelay) clk.ondelay(*this, us);
+    host::delay(us);
+}
+
 // ---- sound ----
 
 void* sim::pcmopen() {

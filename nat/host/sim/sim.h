@@ -57,6 +57,9 @@ public:
         std::uint64_t limit = 0;         // 0: none; else reading past it throws timeout
         long tzoffset = 0;               // local time = UTC + this many seconds
         std::uint64_t reads = 0;
+        std::uint64_t delays = 0;        // delays asked for (intrinsic 94)
+        // Told of every delay before it is waited, with its length in microseconds.
+        std::function<void(sim&, std::int32_t)> ondelay;
     } clk;
 
     struct mouse {
@@ -123,6 +126,7 @@ public:
     int writebyte(std::uint8_t c) override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
+    void delay(std::int32_t us) override;
     void* pcmopen() override;
     int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
     long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;

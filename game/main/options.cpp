@@ -1,0 +1,163 @@
+// The programs' own options, one table that both the reading and --help are made from. A word
+// that begins with "--" and is not in the table is refused; every other word goes on to the
+// runtime, which hands the command line to the game on its string device.
+#include "game/main/options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifndef QUORVANE_VERSION
+#define QUORVANE_VERSION "unversioned"
+#endif
+
+namespace game {
+
+const program consoleprogram{"quorvane", "drawn on the framebuffer of the Linux text console", nullptr};
+const program windowprogram{"quorvane-window", "shown in a desktop window",
+                            "In the window F11 switches to full screen and back; closing the window ends the game.\n"};
+
+namespace {
+
+// An option's effect on what was read; an error line when its value cannot be used.
+using effect = std::string (*)(options& o, const std::string& value);
+
+struct option {
+    const char* name;
+    const char* value;  // the value's placeholder when it takes one (--name=VALUE)
+    const char* help;   // its line in --help
+    effect apply;
+};
+
+std::string classic(options& o, const std::string&) {
+    o.cards.file = "quorvane-classic.bmp";
+    o.cards.lookup = true;
+    return "";
+}
+
+std::string ownsheet(options& o, const std::string& path) {
+    if (!nameable(path))
+        return "--cards: the game can open only a file name of printable ASCII characters with no blank or comma, "
+               "at most 255 bytes long";
+    o.cards.file = path;
+    o.cards.lookup = false;
+    return "";
+}
+
+std::string showhelp(options& o, const std::string&) {
+    o.action = options::help;
+    return "";
+}
+
+std::string showversion(options& o, const std::string&) {
+    if (o.action != options::help) o.action = options::version;
+    return "";
+}
+
+// A further option (forcing one way of showing the picture, say) is one more row here; its
+// line in --help comes from the row.
+const option table[] = {
+    {"--classic", nullptr, "play with the classic card set, quorvane-classic.bmp", classic},
+    {"--cards", "FILE", "play with the sprite sheet FILE, opened as given", ownsheet},
+    {"--help", nullptr, "show this help and exit", showhelp},
+    {"--version", nullptr, "show the version and exit", showversion},
+};
+
+const option* find(const std::string& name) {
+    for (const option& op : table)
+        if (name == op.name) return &op;
+    return nullptr;
+}
+
+// What is wrong with one word that begins with "--", or "" when it was taken.
+std::string take(options& o, const std::string& word, const program& p) {
+    std::size_t eq = word.find('=');
+    std::string name = word.substr(0, eq);
+    const option* op = find(name);
+    if (!op) return "unknown option " + name + " (" + p.name + " --help lists the options)";
+    if (op->value && eq == std::string::npos) return name + " needs a value: " + name + "=" + op->value;
+    if (!op->value && eq != std::string::npos) return name + " takes no value";
+    return op->apply(o, eq == std::string::npos ? "" : word.substr(eq + 1));
+}
+
+std::string optionlines() {
+    std::string all;
+    auto line = [&](std::string left, const char* help) {
+        left.resize(std::max<std::size_t>(left.size() + 2, 16), ' ');
+        all += "  " + left + help + "\n";
+    };
+    for (const option& op : table) line(std::string(op.name) + (op.value ? std::string("=") + op.value : ""), op.help);
+    line("--", "hand every later word to the runtime, even one that begins with --");
+    return all;
+}
+
+}  // namespace
+
+std::vector<char*> options::argv() {
+    std::vector<char*> v;
+    for (std::string& w : rest) v.push_back(w.data());
+    v.push_back(nullptr);
+    return v;
+}
+
+options readoptions(int argc, char** argv, const program& p) {
+    options o;
+    o.rest.push_back(argc > 0 && argv[0] ? argv[0] : p.name);
+    bool ours = true;
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i];
+        if (ours && word == "--") {
+            ours = false;
+        } else if (ours && word.rfind("--", 0) == 0) {
+            std::string why = take(o, word, p);
+            if (!why.empty() && o.action != options::refused) {
+                o.action = options::refused;
+                o.error = std::string(p.name) + ": " + why;
+            }
+        } else {
+            o.rest.push_back(word);
+        }
+    }
+    return o;
+}
+
+std::string helptext(const program& p) {
+    std::string dir = cards.datadir;
+    return std::string("Usage: ") + p.name + " [OPTION]... [WORD]...\n" +
+           "Quorvane Solitaire, a patience card game played with the mouse,\n" + p.where + ".\n"
+           "\n"
+           "All 52 cards are dealt into eight columns. Click a face-up card, then the column or home\n"
+           "stack it goes to: it moves with every card below it onto a card of the same suit one rank\n"
+           "higher or lower; only a king goes to an empty column; the four home stacks take each suit\n"
+           "from the ace up.\n"
+           "Keys: U undoes the last move, D deals a new game, X or Esc ends the game; the buttons at\n"
+           "the bottom left do the same.\n" +
+           (p.extra ? p.extra : "") +
+           "\n"
+           "Options:\n" +
+           optionlines() +
+           "\n"
+           "The cards come from the sprite sheet quorvane.bmp, or quorvane-classic.bmp with --classic,\n"
+           "looked for in the working folder first, then in " + dir + ".\n"
+           "Words that are not options are handed on to the game's runtime.\n";
+}
+
+std::string versiontext(const program& p) { return std::string(p.name) + " " + QUORVANE_VERSION + "\n"; }
+
+int answer(const options& o, const program& p) {
+    switch (o.action) {
+    case options::help:
+        std::fputs(helptext(p).c_str(), stdout);
+        return 0;
+    case options::version:
+        std::fputs(versiontext(p).c_str(), stdout);
+        return 0;
+    case options::refused:
+        std::fprintf(stderr, "%s\n", o.error.c_str());
+        return 2;
+    case options::play:
+        break;
+    }
+    return -1;
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+// The command line of both programs, read before the runtime starts: the options that are the
+// programs' own, and every other word, which goes on to the runtime as it always did.
+#pragma once
+
+#include "game/game.h"
+
+#include <string>
+#include <vector>
+
+namespace game {
+
+// What one of the programs is, for its --help and --version.
+struct program {
+    const char* name;   // as the user types it
+    const char* where;  // where the game is shown, the second half of the sentence saying what it is
+    const char* extra;  // a paragraph of its own for --help, or nullptr
+};
+
+extern const program consoleprogram;
+extern const program windowprogram;
+
+struct options {
+    enum what { play, help, version, refused } action = play;
+    cardset cards = game::cards;  // the sheet the first start reads
+    std::vector<std::string> rest;  // the program name, then every word that is not ours
+    std::string error;            // when refused: the one line that says why
+
+    // The words for the runtime, in the form main received its own.
+    int argc() const { return static_cast<int>(rest.size()); }
+    std::vector<char*> argv();
+};
+
+options readoptions(int argc, char** argv, const program& p);
+std::string helptext(const program& p);
+std::string versiontext(const program& p);
+
+// Writes what --help or --version shows, or the line of a refused option, and gives the
+// status to exit with; -1 when the game is to be played.
+int answer(const options& o, const program& p);
+
+}  // namespace game
