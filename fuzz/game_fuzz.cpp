@@ -23,6 +23,13 @@ constexpr std::uint64_t exitgrace = 60 * second;    // from the exit key to the 
 
 std::string folder;
 
+// The sheet's colours: every entry a different colour.
+void sheetcolour(int i, int& red, int& green, int& blue) {
+    red = i * 37 % 256;
+    green = 255 - 16 * i;
+    blue = 16 * i;
+}
+
 // A sheet of the game's size whose cells differ, so that every picture captured has both
 // transparent and coloured pixels.
 void writesheet() {
@@ -35,9 +42,11 @@ void writesheet() {
     f[22] = static_cast<char>(height & 0xFF);
     f[23] = static_cast<char>(height >> 8);
     for (int i = 0; i < 16; i++) {
-        f[54 + 4 * i] = static_cast<char>(16 * i);
-        f[55 + 4 * i] = static_cast<char>(255 - 16 * i);
-        f[56 + 4 * i] = static_cast<char>(i * 37);
+        int red, green, blue;
+        sheetcolour(i, red, green, blue);
+        f[54 + 4 * i] = static_cast<char>(blue);
+        f[55 + 4 * i] = static_cast<char>(green);
+        f[56 + 4 * i] = static_cast<char>(red);
     }
     for (int r = 0; r < height; r++)
         for (int x = 0; x < width; x += 2) {
@@ -49,6 +58,26 @@ void writesheet() {
     if (!out) std::abort();
     std::fwrite(f.data(), 1, f.size(), out);
     std::fclose(out);
+}
+
+// The first input of a process starts the game as a process does: the sheet read and the
+// pictures captured onto the heap. Every later one starts it as the new-game command does,
+// with what the first start left: the heap (which a restart does not clear, and where the
+// blocks land again in the same places), the mode and the sheet's colours. Reading the sheet
+// again would take most of every run; the sheet harness covers it.
+bool started = false;
+
+nat::word restarted() {
+    nat::intr75(nat::yes);
+    nat::intr45(0x103);
+    nat::intr85();
+    for (int i = 0; i < 16; i++) {
+        int red, green, blue;
+        sheetcolour(i, red, green, blue);
+        nat::intr90(i, red, green, blue);
+    }
+    nat::intr25(nat::yes);
+    return game::progrm();
 }
 
 void cleanup() {
@@ -192,7 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player m(data + (size > 0), size - (size > 0));
     m.setclock(1700000000ull + 1000ull * deal);
     m.clk.limit = m.clk.us + 7200 * second;
-    int status = fuzz::runon(m, game::progrm);
+    // a coarser clock: the waits end after fewer reads, and the game paces itself the same
+    m.clk.quantum = 1000;
+    int status = fuzz::runon(m, started ? restarted : game::progrm);
+    started = true;
     if (status == -1) fuzz::fail("the game", "the clock limit ended it");
     if (m.term.output.find("RUN-TIME ERROR") != std::string::npos) fuzz::fail("the game", "a run-time error ended it");
     if (status != 0) fuzz::fail("the game", "it ended with a status other than 0");
