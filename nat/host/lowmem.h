@@ -10,7 +10,12 @@ namespace nat {
 // be had.
 void* lowmap(std::size_t len);
 
-// True when every byte of [p, p + len) has an address below 4 GiB.
+// Tests only: from now on every such mapping reaches above 2 GiB (the first one that can
+// straddles the line), so that the words that hold its addresses are negative, as they often
+// are on a 32-bit ARM kernel.
+void lowmaphigh(bool on);
+
+// True when every byte of [p, p + len), and its end, has an address below 4 GiB.
 bool below4g(const void* p, std::size_t len);
 
 }  // namespace nat

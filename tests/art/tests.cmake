@@ -7,9 +7,10 @@ find_program(QUORVANE_PIL_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT QUORVANE_PIL_PYTHON)
   find_program(QUORVANE_PIL_PYTHON python3 REQUIRED)
 endif()
+quorvane_runner(art_generator quorvane-art)
 add_test(NAME art_decode
          COMMAND ${QUORVANE_PIL_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/decode.py
-                 $<TARGET_FILE:quorvane-art> ${CMAKE_BINARY_DIR})
+                 ${art_generator} ${CMAKE_BINARY_DIR})
 
 # The sheet and two boards as PNG files, to look at after a test run.
 add_test(NAME art_sheetview

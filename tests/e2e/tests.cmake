@@ -1,5 +1,6 @@
 # The game in its desktop window under a real X server, compared with the simulated machine's
-# own rendering. Skipped (status 77) only when there is no Xvfb to run it on.
+# own rendering. Skipped (status 77) only when there is no Xvfb to run it on. Native builds only:
+# the cross presets build no window.
 if(TARGET quorvane-window)
   add_executable(window-reference ${CMAKE_CURRENT_LIST_DIR}/window_reference.cpp)
   target_link_libraries(window-reference PRIVATE game nat nat_sim)

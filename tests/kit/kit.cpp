@@ -1,12 +1,23 @@
 #include "tests/kit/kit.h"
 
+#include "nat/host/lowmem.h"
 #include "nat/internal.h"
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace kit {
 
 namespace {
+
+// The suite's high-address run (tests/high) sets this, before anything is mapped: the arena and
+// every frame then lie between 2 and 4 GiB, so the words that hold their addresses are negative.
+const bool placedhigh = [] {
+    bool on = std::getenv("QUORVANE_TEST_HIGH") != nullptr;
+    if (on) nat::lowmaphigh(true);
+    return on;
+}();
 
 std::function<word()> current;
 word trampoline() { return current(); }
@@ -36,6 +47,8 @@ void within(nat::sim& m, const std::function<void()>& f) {
     nat::heapreset();
     f();
 }
+
+bool high() { return placedhigh; }
 
 std::string between(const std::string& output) {
     const std::string on = "\x1b[9;0]", off = "\x1b[9;30]";

@@ -35,6 +35,9 @@ struct watched : nat::sim {
 // host: the state record is fresh, the heap reset, and the given machine is the host.
 void within(nat::sim& m, const std::function<void()>& f);
 
+// True in the suite's high-address run, where every arena and frame lies between 2 and 4 GiB.
+bool high();
+
 // What the terminal received, with the blanking escapes of start-up and shutdown cut off.
 std::string between(const std::string& output);
 

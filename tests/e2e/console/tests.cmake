@@ -2,8 +2,10 @@
 # simulated machine's rendering. Skipped (status 77) only when the emulator cannot start.
 # Deferred: the reference renderer is defined by a file included after this one.
 set(console_qemu_dir ${CMAKE_CURRENT_LIST_DIR})
+# x86-64 only: the emulated PC boots the host's own kernel with this build's game, so the cross
+# builds leave it out.
 function(console_qemu_test)
-  if(TARGET quorvane AND TARGET window-reference)
+  if(TARGET quorvane AND TARGET window-reference AND NOT CMAKE_CROSSCOMPILING)
     find_package(Python3 COMPONENTS Interpreter)
     if(Python3_Interpreter_FOUND)
       add_test(NAME e2e.console_qemu

@@ -73,8 +73,12 @@ TEST(Heap, ArenaAddressesFitInAWord) {
     nat::sim m;
     kit::within(m, [&] {
         auto lo = reinterpret_cast<std::uintptr_t>(nat::ds.heaplo);
-        EXPECT_LT(lo + (64u << 20), std::uintptr_t(1) << 32);
+        EXPECT_LT(std::uint64_t(lo) + (64u << 20), std::uint64_t(1) << 32);
         EXPECT_EQ(nat::at<nat::byte>(nat::intr20()), nat::ds.heaplo);
+        // The high-address run must really hand out negative words, or it proves nothing.
+        if (kit::high()) {
+            EXPECT_LT(nat::intr20(), 0);
+        }
     });
 }
 
