@@ -78,6 +78,8 @@ struct dseg {
 
     // ---- time ----
     byte dtime[8] = {};         // date and time record of intr95
+    byte round = 0;             // what the polls since the last mouse poll found (waiting.cpp)
+    word lastcount = 0;         // the microsecond count the clock last gave
 
     // ---- screen ----
     scrfields scr;              // the fields intr97 hands out, in their fixed order

@@ -56,6 +56,18 @@ word chin1();
 void openi0();
 void openi1();
 
+// ---- waiting (core/waiting.cpp) ----
+// The polling loops run mouse, key and clock polls in turn; when one whole round found
+// nothing, the next mouse poll first waits for input or the clock's next second.
+enum : byte { foundnomouse = 1, foundnokey = 2, readclock = 4, delayed = 8 };
+inline void noted(byte what) { ds.round = static_cast<byte>(ds.round | what); }
+inline void found() { ds.round = 0; }
+bool idleround(byte round);     // the round found no packet, no key, and read the clock only
+std::int64_t untilnextsecond(word count);  // microseconds until count / 10^6 changes
+int idletimeout(word count);    // milliseconds from count to just past that, at most 250
+void idle();                    // waits when the round was idle; starts the next round
+constexpr word spinus = 300;    // a delay spins only its last stretch, after a sleep
+
 // ---- file device (core/files.cpp) ----
 void openi3();
 void openo3();

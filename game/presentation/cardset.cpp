@@ -72,6 +72,7 @@ namespace {
 apptext findsheet() {
     std::vector<std::string> tried = places();
     if (tried.empty()) tried.push_back(cards.file);
+    // The game leaves every trap on otherwise, so all ones is what goes back.
     intr17(~(1 << (ioerror - 1)));
     for (std::size_t i = 0; i + 1 < tried.size(); i++)
         if (opens(tried[i])) {

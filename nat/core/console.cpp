@@ -41,7 +41,12 @@ void conout(word c) {
     }
 }
 
-word intr33() { return ds.scancode != 0 || hw().waiting() > 0 ? yes : no; }
+word intr33() {
+    bool key = ds.scancode != 0 || hw().waiting() > 0;
+    if (key) found();
+    else noted(foundnokey);
+    return key ? yes : no;
+}
 
 void intr75(word flag) { ds.ctcflag = flag != 0 ? yes : no; }
 

@@ -138,6 +138,7 @@ int run(int argc, char** argv, host& h, program progrm) {
             break;
         }
     }
+    h.giveback();  // a borrowed console is the user's again before anything is written
     intr77(0);                                         // 14
     text("\x1b[9;30]");                                // 15
     if (ds.errnum != 0) report();                      // 16

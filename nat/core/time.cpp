@@ -1,23 +1,32 @@
-// The microsecond clock, the busy-wait delay and the local date and time.
+// The microsecond clock, the delay and the local date and time.
 #include "nat/internal.h"
 
 namespace nat {
 
 word intr82() {
     timeval t = hw().now();
-    return wadd(wmul(static_cast<word>(t.tv_sec), 1000000), static_cast<word>(t.tv_usec));
+    ds.lastcount = wadd(wmul(static_cast<word>(t.tv_sec), 1000000), static_cast<word>(t.tv_usec));
+    noted(readclock);
+    return ds.lastcount;
 }
 
-// Polls without sleeping, so the pacing is exact; the difference is taken modulo 2^32, so a
-// wait across the wrap of the count lasts as long as any other. The clock is read through the
-// runtime's host, so a decorator that passes the delay on still sees every read.
+// Sleeps until shortly before the end and polls the clock for the rest, so the delay ends
+// no earlier than asked and within microseconds after, without holding the processor the
+// whole time. The difference is taken modulo 2^32, so a wait across the wrap of the count
+// lasts as long as any other. Clock and sleep go through the runtime's host, so a decorator
+// that passes the delay on still sees every read.
 void host::delay(std::int32_t us) {
     word start = intr82();
+    if (us > spinus) hw().nap(us - spinus);
     while (wsub(intr82(), start) < us) {
     }
 }
 
-void intr94(word us) { hw().delay(us); }
+// A round of the polling loops paced by a delay waits in it, not in an idle wait as well.
+void intr94(word us) {
+    hw().delay(us);
+    noted(delayed);
+}
 
 const byte* intr95() {
     timeval t = hw().now();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <linux/fb.h>
+#include <linux/vt.h>
 #include <sys/time.h>
 #include <termios.h>
 
@@ -50,7 +51,8 @@ public:
     virtual timeval now() = 0;
     virtual void localtime(std::time_t t, std::tm& out) = 0;
     // Intrinsic 94's delay: returns once us microseconds have passed on now()'s clock, the
-    // difference taken modulo 2^32 of the microsecond count. This one polls the clock.
+    // difference taken modulo 2^32 of the microsecond count. This one naps (below), then polls
+    // the clock for the last stretch.
     virtual void delay(std::int32_t us);
 
     // Sound: the ALSA PCM "default", and the sound-file player in a child process.
@@ -62,6 +64,39 @@ public:
     virtual void startplayer(const char* name) = 0;  // the player gets name as its one argument
     virtual void onchildended(void (*handler)(int)) = 0;
     virtual int reapchild() = 0;  // one non-blocking wait for any ended child: its pid, or <= 0
+
+    // Waiting without spinning. The defaults keep a host that cannot wait spinning as before.
+    // Blocks until the mouse handle (ignored when negative) or standard input has something to
+    // read, a signal arrives, or timeout_ms pass: > 0 ready, 0 timed out, -1 interrupted.
+    virtual int idlewait(int micefd, int timeout_ms) { (void)micefd, (void)timeout_ms; return 0; }
+    virtual void nap(int us) { (void)us; }  // sleeps about us microseconds, never much longer
+
+    // The runtime's shutdown has begun and will write for the user to read: a host that
+    // borrowed the console gives it back now (nat/host/linux/console.h).
+    virtual void giveback() {}
+
+    // The virtual terminal on standard input, asked by the console session only. The defaults
+    // answer as a pseudo-terminal does: not a console.
+    virtual int kdgetmode(int& mode) { (void)mode; return -1; }  // KDGETMODE
+    virtual int kdsetmode(int mode) { (void)mode; return -1; }   // KDSETMODE: KD_TEXT, KD_GRAPHICS
+    virtual int kbgetmode(int& mode) { (void)mode; return -1; }  // KDGKBMODE
+    virtual int kbsetmode(int mode) { (void)mode; return -1; }   // KDSKBMODE
+    virtual int vtgetmode(vt_mode& m) { (void)m; return -1; }    // VT_GETMODE
+    virtual int vtsetmode(const vt_mode& m) { (void)m; return -1; }
+    virtual int vtreldisp(int how) { (void)how; return -1; }     // VT_RELDISP: 1 release, VT_ACKACQ
+    virtual int vtwrite(const char* s, int n) { (void)s, (void)n; return -1; }  // to the VT itself
+    virtual int fbgetcmap(int fd, fb_cmap& c) { (void)fd, (void)c; return -1; }
+    // The frame-memory mapping at p becomes ordinary memory holding the same bytes, so that
+    // drawing goes on unseen; fbback makes it the device's again (mapped through fd) showing
+    // what it holds then.
+    virtual int fbaside(void* p, std::size_t len) { (void)p, (void)len; return -1; }
+    virtual int fbback(int fd, void* p, std::size_t len) { (void)fd, (void)p, (void)len; return -1; }
+    // Signals: handler nullptr is the default action; restart makes interrupted calls resume.
+    virtual int onsignal(int sig, void (*handler)(int), bool restart) {
+        (void)sig, (void)handler, (void)restart;
+        return -1;
+    }
+    virtual void resignal(int sig) { (void)sig; }  // the default action again, and the signal raised
 };
 
 }  // namespace nat

@@ -36,10 +36,13 @@ word intr85() {
 // come from a failed or closed handle, and its bytes mean nothing.
 void readmice() {
     byte b[3];
+    idle();
     if (ds.micefd < 0 || hw().miceread(ds.micefd, b, 3) < 3) {
         ds.micedx = ds.micedy = 0;
+        noted(foundnomouse);
         return;
     }
+    found();
     ds.miceb[0] = b[0];
     ds.miceb[1] = b[1];
     ds.miceb[2] = b[2];

@@ -39,7 +39,7 @@ TEST(Cardset, WhereTheSheetIsLookedFor) {
         SCOPED_TRACE(k.what);
         workdir w("cardset");
         std::filesystem::remove("quorvane.bmp");
-        std::string data = (w.dir / "data").string();
+        std::string data = "data";  // relative, so the build folder's own path cannot matter
         for (const auto& [file, mark] : k.present) {
             std::filesystem::create_directories(std::filesystem::path(file).parent_path().empty()
                                                     ? std::filesystem::path(".")

@@ -156,7 +156,7 @@ TEST(Start, ASheetThatEndsEarlyStopsTheStart) {
 TEST(Start, WithoutTheSheetTheRuntimeReportsError3) {
     workdir w("nosheet");
     std::filesystem::remove("quorvane.bmp");
-    std::string data = (w.dir / "data").string();
+    std::string data = "data";
     usecards use("quorvane.bmp", true, data);
     watched m;
     script s;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/tiocl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 
 namespace nat {
 
@@ -107,13 +110,15 @@ void linuxhost::pcmclose(void* pcm) { snd_pcm_close(static_cast<snd_pcm_t*>(pcm)
 
 void linuxhost::startplayer(const char* name) {
     if (fork() != 0) return;
-    // The child: the player's output goes nowhere, the child waits for it and ends with 0.
+    // The child: the player's output goes nowhere, the child waits for it and ends with 0. The
+    // game's signal handlers are not its own, and the player gets a broken pipe's default.
+    for (int sig = 1; sig < NSIG; sig++)
+        if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) {
         dup2(devnull, 1);
         dup2(devnull, 2);
     }
-    signal(SIGCHLD, SIG_DFL);
     pid_t p = fork();
     if (p == 0) {
         // "--" ends the options, so a name that begins with "-" is still the file.
@@ -127,5 +132,83 @@ void linuxhost::startplayer(const char* name) {
 void linuxhost::onchildended(void (*handler)(int)) { signal(SIGCHLD, handler); }
 
 int linuxhost::reapchild() { return waitpid(-1, nullptr, WNOHANG); }
+
+// ---- waiting ----
+
+int linuxhost::idlewait(int micefd, int timeout_ms) {
+    pollfd p[2] = {{0, POLLIN, 0}, {micefd, POLLIN, 0}};
+    return poll(p, 2, timeout_ms);
+}
+
+void linuxhost::nap(int us) {
+    timespec t{us / 1000000, (us % 1000000) * 1000L};
+    nanosleep(&t, nullptr);
+}
+
+// ---- the virtual terminal ----
+
+int linuxhost::kdgetmode(int& mode) {
+    long m = 0;  // the kernel stores a whole int through the pointer
+    int r = ioctl(0, KDGETMODE, &m);
+    mode = static_cast<int>(m);
+    return r;
+}
+
+int linuxhost::kdsetmode(int mode) { return ioctl(0, KDSETMODE, mode); }
+
+int linuxhost::kbgetmode(int& mode) {
+    long m = 0;
+    int r = ioctl(0, KDGKBMODE, &m);
+    mode = static_cast<int>(m);
+    return r;
+}
+
+int linuxhost::kbsetmode(int mode) { return ioctl(0, KDSKBMODE, mode); }
+int linuxhost::vtgetmode(vt_mode& m) { return ioctl(0, VT_GETMODE, &m); }
+int linuxhost::vtsetmode(const vt_mode& m) { return ioctl(0, VT_SETMODE, &m); }
+int linuxhost::vtreldisp(int how) { return ioctl(0, VT_RELDISP, how); }
+int linuxhost::vtwrite(const char* s, int n) { return static_cast<int>(write(0, s, static_cast<std::size_t>(n))); }
+int linuxhost::fbgetcmap(int fd, fb_cmap& c) { return ioctl(fd, FBIOGETCMAP, &c); }
+
+// Both moves keep the address the runtime drew through, so nothing above notices them.
+int linuxhost::fbaside(void* p, std::size_t len) {
+    void* copy = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy == MAP_FAILED) return -1;
+    std::memcpy(copy, p, len);
+    if (mremap(copy, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, p) == MAP_FAILED) {
+        munmap(copy, len);
+        return -1;
+    }
+    return 0;
+}
+
+int linuxhost::fbback(int fd, void* p, std::size_t len) {
+    void* dev = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (dev == MAP_FAILED) return -1;
+    std::memcpy(dev, p, len);
+    munmap(dev, len);
+    // The frame memory now holds the picture; the same pages take the place of the copy.
+    return mmap(p, len, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED ? -1 : 0;
+}
+
+// ---- signals ----
+
+int linuxhost::onsignal(int sig, void (*handler)(int), bool restart) {
+    struct sigaction a{};
+    a.sa_handler = handler ? handler : SIG_DFL;
+    sigfillset(&a.sa_mask);
+    a.sa_flags = restart ? SA_RESTART : 0;
+    return sigaction(sig, &a, nullptr);
+}
+
+void linuxhost::resignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    raise(sig);
+    // Raised inside its own handler the signal waits for the handler's end; unblocked, it acts now.
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+}
 
 }  // namespace nat

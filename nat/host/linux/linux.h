@@ -38,6 +38,21 @@ public:
     void startplayer(const char* name) override;
     void onchildended(void (*handler)(int)) override;
     int reapchild() override;
+    int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
+    int kdgetmode(int& mode) override;
+    int kdsetmode(int mode) override;
+    int kbgetmode(int& mode) override;
+    int kbsetmode(int mode) override;
+    int vtgetmode(vt_mode& m) override;
+    int vtsetmode(const vt_mode& m) override;
+    int vtreldisp(int how) override;
+    int vtwrite(const char* s, int n) override;
+    int fbgetcmap(int fd, fb_cmap& c) override;
+    int fbaside(void* p, std::size_t len) override;
+    int fbback(int fd, void* p, std::size_t len) override;
+    int onsignal(int sig, void (*handler)(int), bool restart) override;
+    void resignal(int sig) override;
 };
 
 }  // namespace nat

@@ -89,7 +89,7 @@ void shadowed::pace(const timeval& t) {
 }
 
 void shadowed::present() {
-    if (!on || !frame || !dev.mem) return;
+    if (!on || paused || !frame || !dev.mem) return;
     std::size_t line = linelen(), bytes = want.bits_per_pixel / 8;
     std::size_t first = line * page + bytes * xpan, n = line * (want.yres - 1) + bytes * want.xres;
     if (first + n > framesize) return;
@@ -255,5 +255,25 @@ void shadowed::pcmclose(void* pcm) { in.pcmclose(pcm); }
 void shadowed::startplayer(const char* name) { in.startplayer(name); }
 void shadowed::onchildended(void (*handler)(int)) { in.onchildended(handler); }
 int shadowed::reapchild() { return in.reapchild(); }
+
+// ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
+
+int shadowed::idlewait(int micefd, int timeout_ms) {
+    if (on && !paused) {
+        std::uint64_t us = micros(in.now());
+        if (us - last >= interval || us < last) {
+            last = us;
+            present();
+        } else {
+            // Presented a moment ago: wake in time for the next, which shows what came after.
+            int due = static_cast<int>((last + interval - us + 999) / 1000);
+            timeout_ms = std::min(timeout_ms, due);
+        }
+    }
+    return in.idlewait(micefd, timeout_ms);
+}
+
+void shadowed::nap(int us) { in.nap(us); }
+void shadowed::giveback() { in.giveback(); }
 
 }  // namespace nat

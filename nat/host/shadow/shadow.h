@@ -24,6 +24,13 @@ public:
 
     // The requested mode lives here, not on the device.
     bool active() const { return on; }
+    // While the console is another's (a VT switch, a stop) nothing is presented; resumed, the
+    // next present writes the whole picture.
+    void pause() { paused = true; }
+    void resume() {
+        paused = false;
+        changed = true;
+    }
 
     int fbopen() override;
     int fbgetvar(int fd, fb_var_screeninfo& v) override;
@@ -56,6 +63,9 @@ public:
     void startplayer(const char* name) override;
     void onchildended(void (*handler)(int)) override;
     int reapchild() override;
+    int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
+    void giveback() override;
 
 private:
     bool took(const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer) const;
@@ -86,6 +96,7 @@ private:
     } dev;
 
     bool changed = true;                // the next present must write even an unchanged page
+    bool paused = false;                // the device is not ours to show on
     std::vector<std::uint8_t> shown;    // the visible page as last presented
     std::uint64_t last = 0;             // clock of the last present, microseconds
 };

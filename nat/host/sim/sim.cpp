@@ -3,8 +3,11 @@
 #include "nat/host/frame.h"
 #include "nat/host/lowmem.h"
 
+#include <linux/kd.h>
+#include <signal.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace nat {
@@ -31,6 +34,20 @@ sim::sim(unsigned width, unsigned height, unsigned bits) {
     term.tio.c_cc[VMIN] = 1;
     term.tio.c_cc[VTIME] = 0;
     term.tio.c_cc[VINTR] = 3;
+    con.mode.mode = VT_AUTO;
+    con.width = width;
+    con.height = height;
+    con.bits = bits;
+    // The console's sixteen text colours, as fbcon puts them on an indexed device.
+    for (int i = 0; i < 16; i++) {
+        std::uint16_t hi = i & 8 ? 0xFFFF : 0xAAAA, lo = i & 8 ? 0x5555 : 0;
+        con.red[i] = i & 4 ? hi : lo;
+        con.green[i] = i & 2 ? hi : lo;
+        con.blue[i] = i & 1 ? hi : lo;
+    }
+    std::copy(con.red, con.red + 16, fb.red);
+    std::copy(con.green, con.green + 16, fb.green);
+    std::copy(con.blue, con.blue + 16, fb.blue);
 }
 
 sim::~sim() {
@@ -61,7 +78,8 @@ void sim::type(const std::string& bytes) {
 
 std::vector<std::uint32_t> sim::screen() const {
     std::vector<std::uint32_t> out(std::size_t(fb.var.xres) * fb.var.yres);
-    frameview f{fb.mem, fb.var.xres, fb.var.yres, fb.var.bits_per_pixel, fb.fix.line_length,
+    const std::uint8_t* shown = con.aside ? con.device.data() : fb.mem;
+    frameview f{shown, fb.var.xres, fb.var.yres, fb.var.bits_per_pixel, fb.fix.line_length,
                 fb.var.yoffset, fb.red, fb.green, fb.blue};
     toargb(f, out.data());
     return out;
@@ -126,8 +144,10 @@ int sim::fbgetfix(int fd, fb_fix_screeninfo& f) {
 }
 
 int sim::fbputcmap(int fd, const fb_cmap& c) {
-    if (!validfb(fd) || fb.kind == fbkind::drm || fb.var.bits_per_pixel != 8) return -1;
-    if (c.start + c.len > 256) return -1;
+    if (!validfb(fd)) return -1;
+    // DRM emulation keeps only the sixteen entries of the console's text colours.
+    std::uint32_t size = fb.kind == fbkind::drm ? 16 : fb.var.bits_per_pixel == 8 ? 256 : 0;
+    if (std::uint64_t(c.start) + c.len > size) return -1;
     for (std::uint32_t i = 0; i < c.len; i++) {
         fb.red[c.start + i] = c.red[i];
         fb.green[c.start + i] = c.green[i];
@@ -232,6 +252,7 @@ int sim::ledflags(std::uint8_t& f) {
 }
 
 int sim::writebyte(std::uint8_t c) {
+    track(c);
     term.output.push_back(static_cast<char>(c));
     term.writes++;
     return 1;
@@ -242,6 +263,7 @@ int sim::writebyte(std::uint8_t c) {
 timeval sim::now() {
     clk.us += clk.quantum;
     clk.reads++;
+    if (onclock) onclock(*this);
     if (clk.limit && clk.us > clk.limit) throw timeout{};
     timeval t;
     t.tv_sec = static_cast<time_t>(clk.us / 1000000);
@@ -287,5 +309,190 @@ void sim::startplayer(const char* name) { snd.players.emplace_back(name); }
 void sim::onchildended(void (*handler)(int)) { snd.childhandler = handler; }
 
 int sim::reapchild() { return 0; }
+
+// ---- waiting ----
+
+int sim::idlewait(int micefd, int timeout_ms) {
+    auto ready = [&] { return !term.input.empty() || (micefd >= micefd0 && !mice.packets.empty()); };
+    if (!ready()) idle();
+    if (ready()) return 1;
+    wait.idle++;
+    wait.idleus += std::uint64_t(timeout_ms) * 1000;
+    clk.us += std::uint64_t(timeout_ms) * 1000;
+    return 0;
+}
+
+void sim::nap(int us) {
+    wait.naps++;
+    wait.napus += std::uint64_t(us);
+    clk.us += std::uint64_t(us);
+}
+
+// ---- the virtual terminal ----
+
+int sim::kdgetmode(int& mode) {
+    if (!con.vt) return -1;
+    con.requests++;
+    mode = con.kdmode;
+    return 0;
+}
+
+int sim::kdsetmode(int mode) {
+    if (!con.vt || (mode != KD_TEXT && mode != KD_GRAPHICS)) return -1;
+    con.requests++;
+    if (mode == KD_TEXT && con.kdmode != KD_TEXT) con.textat = term.output.size();
+    con.kdmode = mode;
+    return 0;
+}
+
+int sim::kbgetmode(int& mode) {
+    if (!con.vt) return -1;
+    con.requests++;
+    mode = con.kbmode;
+    return 0;
+}
+
+int sim::kbsetmode(int mode) {
+    if (!con.vt) return -1;
+    con.requests++;
+    con.kbmode = mode;
+    return 0;
+}
+
+int sim::vtgetmode(vt_mode& m) {
+    if (!con.vt) return -1;
+    con.requests++;
+    m = con.mode;
+    return 0;
+}
+
+int sim::vtsetmode(const vt_mode& m) {
+    if (!con.vt || (m.mode != VT_AUTO && m.mode != VT_PROCESS)) return -1;
+    con.requests++;
+    con.mode = m;
+    return 0;
+}
+
+int sim::vtreldisp(int how) {
+    if (!con.vt) return -1;
+    con.requests++;
+    if (how == 1 && con.releasing) {
+        con.releasing = false;
+        con.releases++;
+        away();
+        return 0;
+    }
+    if (how == VT_ACKACQ && con.acquiring) {
+        con.acquiring = false;
+        con.acquires++;
+        return 0;
+    }
+    return -1;  // EINVAL: nothing to answer
+}
+
+int sim::vtwrite(const char* s, int n) {
+    if (!con.vt) return -1;
+    for (int i = 0; i < n; i++) writebyte(static_cast<std::uint8_t>(s[i]));
+    return n;
+}
+
+void sim::track(std::uint8_t c) {
+    tail.push_back(static_cast<char>(c));
+    if (tail.size() > 6) tail.erase(0, tail.size() - 6);
+    if (tail == "\x1b[?25h") con.cursor = true;
+    if (tail == "\x1b[?25l") con.cursor = false;
+}
+
+int sim::fbgetcmap(int fd, fb_cmap& c) {
+    if (!validfb(fd) || std::uint64_t(c.start) + c.len > 256) return -1;
+    std::copy(fb.red + c.start, fb.red + c.start + c.len, c.red);
+    std::copy(fb.green + c.start, fb.green + c.start + c.len, c.green);
+    std::copy(fb.blue + c.start, fb.blue + c.start + c.len, c.blue);
+    return 0;
+}
+
+// The machine has one frame memory that every mapping shows; aside, the device keeps a copy
+// of its own that the game's drawing no longer reaches.
+int sim::fbaside(void* p, std::size_t len) {
+    if (p != fb.mem || len > fb.memsize) return -1;
+    if (!con.aside) con.device.assign(fb.mem, fb.mem + fb.memsize);
+    con.aside = true;
+    return 0;
+}
+
+int sim::fbback(int fd, void* p, std::size_t len) {
+    if (!validfb(fd) || p != fb.mem || len > fb.memsize) return -1;
+    con.aside = false;
+    return 0;
+}
+
+// Another VT takes the device: its text over the frame memory it shows, its own mode and
+// colours.
+void sim::away() {
+    con.away = true;
+    setgeometry(con.width, con.height, con.height, con.bits);
+    std::copy(con.red, con.red + 16, fb.red);
+    std::copy(con.green, con.green + 16, fb.green);
+    std::copy(con.blue, con.blue + 16, fb.blue);
+    std::uint8_t* shown = con.aside ? con.device.data() : fb.mem;
+    std::memset(shown, 0x07, std::size_t(fb.fix.line_length) * con.height);
+}
+
+bool sim::leave() {
+    if (!con.vt || con.away) return false;
+    if (con.mode.mode == VT_PROCESS) {
+        con.releasing = true;
+        deliver(con.mode.relsig);
+        return true;
+    }
+    if (con.kdmode == KD_GRAPHICS) return false;
+    away();
+    return true;
+}
+
+void sim::back() {
+    if (!con.away) return;
+    con.away = false;
+    if (con.mode.mode == VT_PROCESS) {
+        con.acquiring = true;
+        deliver(con.mode.acqsig);
+    }
+}
+
+// ---- signals ----
+
+int sim::onsignal(int signo, void (*handler)(int), bool) {
+    if (signo <= 0 || signo > 64) return -1;
+    sig.handler[signo] = handler;
+    return 0;
+}
+
+void sim::resignal(int signo) {
+    sig.raised++;
+    if (signo > 0 && signo <= 64) sig.handler[signo] = nullptr;
+    defaultaction(signo);
+}
+
+void sim::deliver(int signo) {
+    if (signo == SIGCONT) sig.stopped = false;
+    if (signo > 0 && signo <= 64 && sig.handler[signo]) {
+        if (sig.handler[signo] != SIG_IGN) sig.handler[signo](signo);
+        return;
+    }
+    defaultaction(signo);
+}
+
+void sim::defaultaction(int signo) {
+    switch (signo) {
+    case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGSTOP:
+        sig.stopped = true;
+        if (onstop) onstop(*this);
+        return;
+    case SIGCONT: case SIGCHLD: case SIGWINCH: case SIGURG: return;
+    default:
+        sig.killedby = signo;
+        throw killed{signo};
+    }
+}
 
 }  // namespace nat

@@ -77,6 +77,56 @@ public:
         void (*childhandler)(int) = nullptr;
     } snd;
 
+    // The virtual terminal standard input is, and what the kernel does on a switch to another
+    // one and back. Every answer of a console request is counted.
+    struct console {
+        bool vt = true;                  // standard input is a VT: the console requests answer
+        int kdmode = 0;                  // KD_TEXT (0) or KD_GRAPHICS (1)
+        int kbmode = 3;                  // K_UNICODE
+        vt_mode mode{};                  // VT_AUTO at first
+        bool cursor = true;              // the text cursor shows (ESC [ ? 25 h / l)
+        int requests = 0;                // console requests seen
+        bool away = false;               // another VT is shown
+        bool releasing = false;          // the release signal was sent, the answer is awaited
+        bool acquiring = false;          // ... the acquire signal
+        int releases = 0, acquires = 0;  // acknowledgements taken
+        std::size_t textat = std::string::npos;  // output length when KD_TEXT last came back
+        bool aside = false;              // the frame mapping is ordinary memory: the device
+        std::vector<std::uint8_t> device;  // ... then shows this
+        unsigned width = 0, height = 0, bits = 0;  // the console's own mode, for the other VT
+        std::uint16_t red[16] = {}, green[16] = {}, blue[16] = {};  // ... and its colours
+    } con;
+
+    // Signals as the process would take them: a handler installed, or the default action
+    // (a terminating one throws killed, a stopping one marks the process stopped).
+    struct signals {
+        void (*handler[65])(int) = {};
+        int killedby = 0;
+        bool stopped = false;
+        int raised = 0;                  // signals raised again with their default action
+    } sig;
+    // Called when the process stops; it goes on (continued) when this returns.
+    std::function<void(sim&)> onstop;
+    struct killed {
+        int sig;
+    };
+    void deliver(int signo);
+    // A switch to another VT asked for (chvt): false when the console drops the request, as a
+    // VT in graphics mode without VT_PROCESS does; with VT_PROCESS it completes once the
+    // release is acknowledged. back() comes back to this VT.
+    bool leave();
+    void back();
+
+    struct waits {
+        int idle = 0;                    // idle waits that timed out
+        std::uint64_t idleus = 0;        // ... and the time they let pass
+        int naps = 0;
+        std::uint64_t napus = 0;
+    } wait;
+
+    // Called at every clock read, so that a test can act at a moment of the game's own pace.
+    std::function<void(sim&)> onclock;
+
     // Called whenever the machine finds no input to give (no mouse packet, no waiting byte, or
     // a blocking read with nothing queued), so that a script can feed the next step.
     std::function<void(sim&)> onidle;
@@ -134,8 +184,27 @@ public:
     void startplayer(const char* name) override;
     void onchildended(void (*handler)(int)) override;
     int reapchild() override;
+    int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
+    int kdgetmode(int& mode) override;
+    int kdsetmode(int mode) override;
+    int kbgetmode(int& mode) override;
+    int kbsetmode(int mode) override;
+    int vtgetmode(vt_mode& m) override;
+    int vtsetmode(const vt_mode& m) override;
+    int vtreldisp(int how) override;
+    int vtwrite(const char* s, int n) override;
+    int fbgetcmap(int fd, fb_cmap& c) override;
+    int fbaside(void* p, std::size_t len) override;
+    int fbback(int fd, void* p, std::size_t len) override;
+    int onsignal(int signo, void (*handler)(int), bool restart) override;
+    void resignal(int signo) override;
 
 protected:
+    void away();
+    void defaultaction(int signo);
+    void track(std::uint8_t c);
+    std::string tail;                    // the last bytes written, for the cursor's escapes
     void idle();
     void setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits);
     bool validfb(int fd) const { return fd >= 100 && fd < 100 + fb.opens; }

@@ -66,7 +66,8 @@ TEST(Palette, OneEntryTakesEightBitComponents) {
     drm.fb.kind = nat::sim::fbkind::drm;
     started(drm, [&] {
         nat::intr45(0x103);
-        EXPECT_EQ(nat::intr90(2, 1, 2, 3), -1);  // a device without a colour map says so
+        // DRM emulation keeps only the console's sixteen text colours; beyond them it says so
+        EXPECT_EQ(nat::intr90(20, 1, 2, 3), -1);
     });
 }
 
