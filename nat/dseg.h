@@ -91,6 +91,7 @@ struct dseg {
     fb_fix_screeninfo finfo{};  // fixed screen information as last read
     void* fbp = nullptr;        // the last mapping made by a mode switch
     std::size_t fblen = 0;      // its length, so that the next switch can release it
+    std::uint64_t plots = 0;    // points the point routine was asked to plot: the work a drawing did
     word image = 0;             // intr81: the last block-copy source
     word imagehi = 0;           // intr81: its height
 

@@ -2,9 +2,6 @@
 // one byte at a time through a 1024-byte buffer or a system call per byte.
 #include "nat/internal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace nat {
 
 namespace {
@@ -43,8 +40,8 @@ word intr29(apptext name, word mode) {
     char path[namemax + 1];
     int fd = -1;
     if (filename(name, path)) {
-        if (mode == 0) fd = open(path, O_RDONLY);
-        if (mode == 1) fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (mode == 0) fd = hw().fileopen(path);
+        if (mode == 1) fd = hw().filecreate(path);
     }
     if (fd < 0) error(3);
     return fd < 0 ? -1 : fd;
@@ -64,7 +61,7 @@ void intr24(word handle, word letter) {
 }
 
 void intr32(word handle) {
-    if (::close(handle) != 0) error(3);
+    if (hw().fileclose(handle) != 0) error(3);
 }
 
 // The buffer counts as used up, so the first read fills it. Rewinding a terminal fails
@@ -75,7 +72,7 @@ void openi3() {
         ds.ininx = bufsize;
     }
     ds.inended = no;
-    lseek(ds.infd, 0, SEEK_SET);
+    hw().fileseek(ds.infd, 0);
 }
 
 // Nothing is truncated: a shorter output leaves the old file's tail behind it.
@@ -84,13 +81,13 @@ void openo3() {
         ds.outbufsiz = bufsize;
         ds.outinx = 0;
     }
-    lseek(ds.outfd, 0, SEEK_SET);
+    hw().fileseek(ds.outfd, 0);
 }
 
 word chin3() {
     if (ds.inbufflg == 'I') {
         if (ds.ininx >= ds.inbufsiz) {
-            long got = read(ds.infd, ds.inbuf, bufsize);
+            long got = hw().fileread(ds.infd, ds.inbuf, bufsize);
             ds.inbufsiz = got > 0 ? static_cast<word>(got) : 0;
             ds.ininx = 0;
             if (got <= 0) ds.charin = ended(got);
@@ -99,7 +96,7 @@ word chin3() {
         if (ds.ininx < ds.inbufsiz) ds.charin = ds.inbuf[ds.ininx++];
     } else {
         byte c = 0;
-        long got = read(ds.infd, &c, 1);
+        long got = hw().fileread(ds.infd, &c, 1);
         ds.inended = got == 1 ? no : yes;
         ds.charin = got == 1 ? c : ended(got);
     }
@@ -112,20 +109,20 @@ void chout3(word c) {
     if (ds.outbufflg == 'O') {
         ds.outbuf[ds.outinx++] = static_cast<byte>(c);
         if (ds.outinx >= ds.outbufsiz) {
-            long put = write(ds.outfd, ds.outbuf, static_cast<std::size_t>(ds.outbufsiz));
+            long put = hw().filewrite(ds.outfd, ds.outbuf, static_cast<std::size_t>(ds.outbufsiz));
             ds.outinx = 0;
             if (put < ds.outbufsiz) error(3);
         }
     } else {
         byte b = static_cast<byte>(c);
-        if (write(ds.outfd, &b, 1) != 1) error(3);
+        if (hw().filewrite(ds.outfd, &b, 1) != 1) error(3);
     }
 }
 
 // A short final flush keeps the bytes waiting, so the next close writes them again.
 void close3() {
     if (ds.outbufflg != 'O' || ds.outinx == 0) return;
-    long put = write(ds.outfd, ds.outbuf, static_cast<std::size_t>(ds.outinx));
+    long put = hw().filewrite(ds.outfd, ds.outbuf, static_cast<std::size_t>(ds.outinx));
     if (put < ds.outinx) {
         error(3);
         return;

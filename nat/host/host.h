@@ -47,6 +47,16 @@ public:
     virtual int ledflags(std::uint8_t& f) = 0;    // the console's lock-key flags; -1 off a console
     virtual int writebyte(std::uint8_t c) = 0;    // one write request of one byte to standard output
 
+    // Files: the handles of the file device. Results are the system's: a handle, a byte count
+    // or a position, 0 at the end of a file, -1 on failure. Handles 0, 1 and 2 are the
+    // terminal's standard input, output and error.
+    virtual int fileopen(const char* path) = 0;    // an existing file, for reading only
+    virtual int filecreate(const char* path) = 0;  // created or emptied, for writing; 0666 less the mask
+    virtual long fileread(int fd, void* buf, std::size_t n) = 0;
+    virtual long filewrite(int fd, const void* buf, std::size_t n) = 0;
+    virtual long fileseek(int fd, long offset) = 0;  // to offset from the start; fails on a terminal
+    virtual int fileclose(int fd) = 0;
+
     // Clock.
     virtual timeval now() = 0;
     virtual void localtime(std::time_t t, std::tm& out) = 0;

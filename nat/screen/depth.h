@@ -4,6 +4,8 @@
 
 #include "nat/nat.h"
 
+#include <cstdint>
+
 namespace nat {
 
 // The five ways a pixel is stored. A console may report any bits per pixel at start-up; such
@@ -27,5 +29,11 @@ inline unsigned pixbytes(word depth) {
 
 // Bits a pixel takes for the clear, which sorts depth codes by a signed comparison with 16.
 inline unsigned clearbits(word depth) { return depth > 16 ? 32 : depth < 16 ? 8 : 16; }
+
+// Bytes the clear zeroes in each row: whole 32-byte blocks of the row, counted so that no
+// width wraps.
+inline std::uint64_t clearrow(word width, word depth) {
+    return std::uint64_t(static_cast<uword>(width)) * clearbits(depth) / 8 / 32 * 32;
+}
 
 }  // namespace nat

@@ -71,14 +71,15 @@ bool fastrun(word x, word y, uword colour) {
 
 void intr40() {
     ds.scr.penx = ds.scr.peny = 0;
-    uword rowbytes = static_cast<uword>(ds.scr.scrwidth) * clearbits(ds.scr.scrdepth) / 8;
-    byte* row = frame();
-    if (!row) return;
     // Whole 32-byte blocks only; the rest of an odd row is left as it was.
-    for (word r = 0; r < ds.scr.scrheight; r++, row += ds.scr.bytesPerLine) std::memset(row, 0, rowbytes / 32 * 32);
+    auto rowbytes = static_cast<std::size_t>(clearrow(ds.scr.scrwidth, ds.scr.scrdepth));
+    byte* row = frame();
+    if (!row || rowbytes == 0) return;
+    for (word r = 0; r < ds.scr.scrheight; r++, row += ds.scr.bytesPerLine) std::memset(row, 0, rowbytes);
 }
 
 void intr41a(word x, word y, word colour) {
+    ds.plots++;
     ds.scr.penx = x;
     ds.scr.peny = y;
     if (!inside(x, y)) return;
@@ -128,31 +129,36 @@ void intr43(word x, word y) {
 void intr42(word x, word y, word colour) {
     uword c = static_cast<uword>(colour);
     if (fastrun(x, y, c)) {
-        word lo = x < ds.scr.penx ? x : ds.scr.penx, hi = x < ds.scr.penx ? ds.scr.penx : x;
-        intr101(frame() + pixno(lo, y), colour, hi - lo + 1);
+        // inside() took both ends unsigned, so the run is ordered the same way
+        uword a = static_cast<uword>(x), b = static_cast<uword>(ds.scr.penx);
+        uword lo = a < b ? a : b, hi = a < b ? b : a;
+        std::memset(frame() + pixno(static_cast<word>(lo), y), colour & 0xFF, std::size_t(hi - lo) + 1);
         ds.scr.penx = x;
+        ds.plots += std::uint64_t(hi - lo) + 1;
         return;
     }
-    // 64-bit deltas: a line between any two words neither overflows nor loses its sign.
-    std::int64_t dx = std::int64_t(x) - ds.scr.penx, dy = std::int64_t(y) - ds.scr.peny;
+    // Word arithmetic: the deltas wrap, so ends further apart than a word reaches make a
+    // short walk, and the longest walk (a delta of -2^31) is 2^31 + 1 points.
+    word dx = wsub(x, ds.scr.penx), dy = wsub(y, ds.scr.peny);
     word sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    dx = std::llabs(dx);
-    dy = std::llabs(dy);
-    bool xmajor = dx >= dy;
-    std::int64_t big = xmajor ? dx : dy, small = xmajor ? dy : dx;
-    std::int64_t e = 2 * small - big, i1 = 2 * small, i2 = 2 * (small - big);
+    uword ax = dx < 0 ? 0u - static_cast<uword>(dx) : static_cast<uword>(dx);
+    uword ay = dy < 0 ? 0u - static_cast<uword>(dy) : static_cast<uword>(dy);
+    bool xmajor = ax >= ay;
+    uword big = xmajor ? ax : ay, small = xmajor ? ay : ax;
+    word e = static_cast<word>(2 * small - big), i1 = static_cast<word>(2 * small);
+    word i2 = static_cast<word>(2 * (small - big));
     uword pat = pattern(ds.scr.scrdepth, c);
     word px = ds.scr.penx, py = ds.scr.peny;
-    for (std::int64_t n = 0;; n++) {
+    for (uword n = 0;; n++) {
         pat = ((pat << 1) | (pat >> 7)) & 0xFF;
         if (!(pat & 1)) intr41a(px, py, colour);
         if (n == big) break;
         if (e < 0) {
-            e += i1;
+            e = wadd(e, i1);
             if (xmajor) px = wadd(px, sx);
             else py = wadd(py, sy);
         } else {
-            e += i2;
+            e = wadd(e, i2);
             px = wadd(px, sx);
             py = wadd(py, sy);
         }
@@ -167,12 +173,20 @@ void intr81(word x, word y, word width, word height, const void* source) {
     if (ds.scr.framebuf == 0) return;
     word d = ds.scr.scrdepth;
     int s = d < 16 ? 0 : d == 16 ? 1 : 2;
-    std::size_t rowbytes = std::size_t(static_cast<uword>(width)) << s, copied = rowbytes / 32 * 32;
-    std::ptrdiff_t stride = std::ptrdiff_t(ds.scr.scrwidth) << s;
-    byte* dst = frame() + ((std::ptrdiff_t(y) * ds.scr.scrwidth + x) << s);
+    // Whole 32-byte blocks of each source row, bytes as they are, no colour handling. The
+    // caller keeps the block on the screen; what it does not is cut at the drawable area, as
+    // every other drawing is, so no write leaves the frame.
+    std::int64_t copied = std::int64_t((std::uint64_t(static_cast<uword>(width)) << s) / 32 * 32);
+    std::int64_t wide = static_cast<uword>(ds.scr.scrwidth), tall = static_cast<uword>(ds.scr.scrheight2);
+    std::int64_t left = x, right = left + (copied >> s);
+    std::int64_t from = left < 0 ? 0 : left, to = right > wide ? wide : right;
     const byte* src = static_cast<const byte*>(source);
-    // No clipping and no colour handling: the caller keeps the block on the screen.
-    for (word r = 0; r < height; r++, dst += stride, src += copied) std::memcpy(dst, src, copied);
+    for (word r = 0; r < height; r++, src += copied) {
+        std::int64_t row = std::int64_t(y) + r;
+        if (row < 0 || row >= tall || from >= to) continue;
+        byte* dst = frame() + ((std::size_t(row) * std::size_t(wide) + std::size_t(from)) << s);
+        std::memcpy(dst, src + ((from - left) << s), std::size_t(to - from) << s);
+    }
 }
 
 // Copy and fill must give the result of byte-by-byte copying in the direction that does not

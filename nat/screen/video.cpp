@@ -59,8 +59,22 @@ void refuse(refusal r) {
 byte* shadow = nullptr;
 std::size_t shadowlen = 0;
 
+// Sizes that decide whether drawing fits are counted so that nothing wraps: a product or sum
+// that cannot be represented is unreachable, which no frame satisfies.
+constexpr std::uint64_t unreachable = UINT64_MAX;
+
+std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? unreachable : r;
+}
+
+std::uint64_t add(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    return __builtin_add_overflow(a, b, &r) ? unreachable : r;
+}
+
 byte* shadowframe(std::uint64_t len) {
-    if (len > SIZE_MAX) return nullptr;
+    if (len == unreachable || len > SIZE_MAX) return nullptr;
     if (len > shadowlen) {
         if (shadow) munmap(shadow, shadowlen);
         shadow = static_cast<byte*>(lowmap(static_cast<std::size_t>(len)));
@@ -71,30 +85,37 @@ byte* shadowframe(std::uint64_t len) {
 }
 
 // Bytes that drawing addresses at the current geometry: every pixel of both pages (packed
-// rows), and the rows the clear strides over at bytesPerLine.
+// rows, taken unsigned as the point routines take them), and the rows the clear strides over
+// at bytesPerLine. A clear that would stride backwards fits no frame.
 std::uint64_t reach() {
     const scrfields& s = ds.scr;
-    std::uint64_t pixels = std::uint64_t(static_cast<uword>(s.scrwidth)) * static_cast<uword>(s.scrheight2);
-    std::uint64_t need = pixels * pixbytes(s.scrdepth);
-    if (s.scrheight > 0 && s.bytesPerLine >= 0) {
-        std::uint64_t row = std::uint64_t(static_cast<uword>(s.scrwidth)) * clearbits(s.scrdepth) / 8 / 32 * 32;
-        std::uint64_t clear = std::uint64_t(s.scrheight - 1) * static_cast<uword>(s.bytesPerLine) + row;
+    std::uint64_t pixels = mul(static_cast<uword>(s.scrwidth), static_cast<uword>(s.scrheight2));
+    std::uint64_t need = mul(pixels, pixbytes(s.scrdepth));
+    if (s.scrheight > 0) {
+        if (s.bytesPerLine < 0) return unreachable;
+        std::uint64_t rows = mul(static_cast<uword>(s.scrheight - 1), static_cast<uword>(s.bytesPerLine));
+        std::uint64_t clear = add(rows, clearrow(s.scrwidth, s.scrdepth));
         if (clear > need) need = clear;
     }
     return need;
 }
 
 // Points framebuf at the device mapping when drawing stays inside it, else at a zeroed frame
-// of the requested geometry in low memory; with no memory at all framebuf is 0 and drawing
-// does nothing.
+// of the requested geometry in low memory; with no memory at all, or a geometry whose reach
+// no memory can have, framebuf is 0 and drawing does nothing.
 void placeframe(void* map, std::uint64_t maplen) {
     std::uint64_t need = reach();
-    if (need == 0 || (map && maplen >= need && ds.scr.bytesPerLine >= 0)) {
+    if (need == 0 || (map && need != unreachable && maplen >= need)) {
         ds.scr.framebuf = addr(map);
         return;
     }
     // The frame is packed, so the clear strides by the frame's own line.
-    ds.scr.bytesPerLine = wmul(ds.scr.scrwidth, static_cast<word>(pixbytes(ds.scr.scrdepth)));
+    std::uint64_t line = mul(static_cast<uword>(ds.scr.scrwidth), pixbytes(ds.scr.scrdepth));
+    if (line > 0x7FFFFFFF) {
+        ds.scr.framebuf = 0;
+        return;
+    }
+    ds.scr.bytesPerLine = static_cast<word>(line);
     ds.scr.framebuf = addr(shadowframe(reach()));
 }
 
@@ -126,9 +147,10 @@ void setfbp() {
     if (s.bytesPerLine == 0) s.bytesPerLine = wmul(s.scrwidth, 2);
     // 4: one page as the console holds it; where its lines are padded or a depth is drawn
     // wider than the device stores it, map as far as drawing will reach.
-    std::uint64_t len = std::uint64_t(ds.vinfo.xres) * ds.vinfo.yres * (ds.vinfo.bits_per_pixel / 8);
+    std::uint64_t len = mul(mul(ds.vinfo.xres, ds.vinfo.yres), ds.vinfo.bits_per_pixel / 8);
     if (reach() > len) len = reach();
-    void* map = len && len <= SIZE_MAX ? h.fbmap(ds.fbfd, static_cast<std::size_t>(len)) : nullptr;
+    bool mappable = len && len <= SIZE_MAX && len != unreachable;
+    void* map = mappable ? h.fbmap(ds.fbfd, static_cast<std::size_t>(len)) : nullptr;
     ds.fbp = map;
     ds.fblen = map ? static_cast<std::size_t>(len) : 0;
     placeframe(map, map ? len : 0);
@@ -185,8 +207,9 @@ void intr84(word width, word height, word depth) {
     ds.pan.bits_per_pixel = static_cast<std::uint32_t>(d);
     ds.pan.xoffset = ds.pan.yoffset = ds.pan.grayscale = 0;
     if (h.fbgetfix(ds.fbfd, ds.finfo) != 0) refuse(getfix);       // 8
-    std::uint64_t len = std::uint64_t(ds.vinfo.xres) * ds.vinfo.yres * 2 * (ds.vinfo.bits_per_pixel / 8);
-    void* map = len && len <= SIZE_MAX ? h.fbmap(ds.fbfd, static_cast<std::size_t>(len)) : nullptr;  // 9
+    std::uint64_t len = mul(mul(mul(ds.vinfo.xres, ds.vinfo.yres), 2), ds.vinfo.bits_per_pixel / 8);
+    bool mappable = len && len <= SIZE_MAX && len != unreachable;
+    void* map = mappable ? h.fbmap(ds.fbfd, static_cast<std::size_t>(len)) : nullptr;  // 9
     ds.fbp = map;
     ds.fblen = map ? static_cast<std::size_t>(len) : 0;
     if (!map) refuse(mapping);

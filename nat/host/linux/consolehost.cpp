@@ -163,6 +163,38 @@ int console::writebyte(std::uint8_t c) {
     }
 }
 
+// ---- files ----
+
+int console::fileopen(const char* path) {
+    service();
+    return in.fileopen(path);
+}
+
+int console::filecreate(const char* path) {
+    service();
+    return in.filecreate(path);
+}
+
+long console::fileread(int fd, void* buf, std::size_t n) {
+    service();
+    return in.fileread(fd, buf, n);
+}
+
+long console::filewrite(int fd, const void* buf, std::size_t n) {
+    service();
+    return in.filewrite(fd, buf, n);
+}
+
+long console::fileseek(int fd, long offset) {
+    service();
+    return in.fileseek(fd, offset);
+}
+
+int console::fileclose(int fd) {
+    service();
+    return in.fileclose(fd);
+}
+
 // ---- clock and waiting ----
 
 timeval console::now() {

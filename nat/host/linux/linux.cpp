@@ -83,6 +83,13 @@ int linuxhost::ledflags(std::uint8_t& f) {
 
 int linuxhost::writebyte(std::uint8_t c) { return static_cast<int>(write(1, &c, 1)); }
 
+int linuxhost::fileopen(const char* path) { return open(path, O_RDONLY); }
+int linuxhost::filecreate(const char* path) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
+long linuxhost::fileread(int fd, void* buf, std::size_t n) { return read(fd, buf, n); }
+long linuxhost::filewrite(int fd, const void* buf, std::size_t n) { return write(fd, buf, n); }
+long linuxhost::fileseek(int fd, long offset) { return lseek(fd, offset, SEEK_SET); }
+int linuxhost::fileclose(int fd) { return ::close(fd); }
+
 timeval linuxhost::now() {
     timeval t;
     gettimeofday(&t, nullptr);

@@ -252,6 +252,13 @@ long shadowed::pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames
     return in.pcmwrite(pcm, buf, frames);
 }
 void shadowed::pcmclose(void* pcm) { in.pcmclose(pcm); }
+int shadowed::fileopen(const char* path) { return in.fileopen(path); }
+int shadowed::filecreate(const char* path) { return in.filecreate(path); }
+long shadowed::fileread(int fd, void* buf, std::size_t n) { return in.fileread(fd, buf, n); }
+long shadowed::filewrite(int fd, const void* buf, std::size_t n) { return in.filewrite(fd, buf, n); }
+long shadowed::fileseek(int fd, long offset) { return in.fileseek(fd, offset); }
+int shadowed::fileclose(int fd) { return in.fileclose(fd); }
+
 void shadowed::startplayer(const char* name) { in.startplayer(name); }
 void shadowed::onchildended(void (*handler)(int)) { in.onchildended(handler); }
 int shadowed::reapchild() { return in.reapchild(); }

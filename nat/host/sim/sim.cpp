@@ -3,9 +3,11 @@
 #include "nat/host/frame.h"
 #include "nat/host/lowmem.h"
 
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +17,14 @@ namespace nat {
 namespace {
 
 constexpr std::size_t simmem = 16u << 20;  // enough for 1280 x 1024 x 32 bits, two pages
+constexpr std::size_t guard = 1u << 20;    // unwritable, after the frame memory: a write past it faults
 constexpr int micefd0 = 200;
 
 }  // namespace
 
 sim::sim(unsigned width, unsigned height, unsigned bits) {
-    fb.mem = static_cast<std::uint8_t*>(lowmap(simmem));
+    fb.mem = static_cast<std::uint8_t*>(lowmap(simmem + guard));
+    if (fb.mem) mprotect(fb.mem + simmem, guard, PROT_NONE);
     fb.memsize = fb.mem ? simmem : 0;
     setgeometry(width, height, height, bits);
     std::strncpy(fb.fix.id, "simfb", sizeof fb.fix.id - 1);
@@ -51,7 +55,7 @@ sim::sim(unsigned width, unsigned height, unsigned bits) {
 }
 
 sim::~sim() {
-    if (fb.mem) munmap(fb.mem, fb.memsize);
+    if (fb.mem) munmap(fb.mem, simmem + guard);
 }
 
 void sim::setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits) {
@@ -124,9 +128,11 @@ int sim::fbputvar(int fd, fb_var_screeninfo& v) {
     case fbkind::legacy: {
         unsigned bits = v.bits_per_pixel;
         if (bits != 8 && bits != 16 && bits != 32) return -1;
-        if (std::size_t(v.xres_virtual) * v.yres_virtual * bits / 8 > fb.memsize || v.xres == 0 || v.yres == 0 ||
-            v.yres_virtual < v.yres || v.xres_virtual < v.xres)
-            return -1;
+        // as a driver checks it: the size of the virtual screen, counted without wrapping
+        std::uint64_t pixels;
+        bool huge = __builtin_mul_overflow(std::uint64_t(v.xres_virtual), v.yres_virtual, &pixels) ||
+                    pixels > fb.memsize / (bits / 8);
+        if (huge || v.xres == 0 || v.yres == 0 || v.yres_virtual < v.yres || v.xres_virtual < v.xres) return -1;
         setgeometry(v.xres, v.yres, v.yres_virtual, bits);
         fb.var.xres_virtual = v.xres_virtual;
         fb.fix.line_length = v.xres_virtual * bits / 8;
@@ -257,6 +263,55 @@ int sim::writebyte(std::uint8_t c) {
     term.writes++;
     return 1;
 }
+
+// ---- files ----
+
+namespace {
+
+bool terminalfd(int fd) { return fd >= 0 && fd <= 2; }
+
+// A file handle the system numbered below 3 (a test process with a standard stream closed)
+// would be taken for the terminal: it is moved above.
+int abovestd(int fd) {
+    if (!terminalfd(fd)) return fd;
+    int moved = fcntl(fd, F_DUPFD, 3);
+    ::close(fd);
+    return moved;
+}
+
+}  // namespace
+
+// Handles 0, 1 and 2 are the simulated terminal; every other handle is a file of the real file
+// system (a test's own folder), so nothing reaches the test process's own standard streams.
+int sim::fileopen(const char* path) { return abovestd(::open(path, O_RDONLY)); }
+int sim::filecreate(const char* path) { return abovestd(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666)); }
+
+// The terminal gives what is typed, at least one byte when anything comes; 0 at its end.
+long sim::fileread(int fd, void* buf, std::size_t n) {
+    if (!terminalfd(fd)) return ::read(fd, buf, n);
+    if (term.input.empty()) idle();
+    std::size_t k = std::min(n, term.input.size());
+    auto* out = static_cast<std::uint8_t*>(buf);
+    for (std::size_t i = 0; i < k; i++) {
+        out[i] = term.input.front();
+        term.input.pop_front();
+    }
+    return static_cast<long>(k);
+}
+
+long sim::filewrite(int fd, const void* buf, std::size_t n) {
+    if (!terminalfd(fd)) return ::write(fd, buf, n);
+    term.output.append(static_cast<const char*>(buf), n);
+    term.writes++;
+    return static_cast<long>(n);
+}
+
+long sim::fileseek(int fd, long offset) {
+    if (terminalfd(fd)) return -1;  // ESPIPE: a terminal has no position
+    return lseek(fd, offset, SEEK_SET);
+}
+
+int sim::fileclose(int fd) { return terminalfd(fd) ? 0 : ::close(fd); }
 
 // ---- clock ----
 

@@ -174,6 +174,12 @@ public:
     int shiftstate(std::uint8_t& s) override;
     int ledflags(std::uint8_t& f) override;
     int writebyte(std::uint8_t c) override;
+    int fileopen(const char* path) override;
+    int filecreate(const char* path) override;
+    long fileread(int fd, void* buf, std::size_t n) override;
+    long filewrite(int fd, const void* buf, std::size_t n) override;
+    long fileseek(int fd, long offset) override;
+    int fileclose(int fd) override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
     void delay(std::int32_t us) override;

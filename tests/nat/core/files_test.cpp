@@ -325,6 +325,30 @@ TEST_F(Files, AFailedReadIsAnIOError) {
     });
 }
 
+// Handles 0 and 1 are the machine's terminal, not the test process's own standard streams:
+// attached to the file device they read what was typed and write to the screen.
+TEST_F(Files, TheStandardHandlesAreTheMachinesTerminal) {
+    kit::within(m, [&] {
+        for (word letter : {word('I'), word('i')}) {
+            m.type("hi");
+            nat::intr24(0, letter);
+            nat::intr13(filedev);  // the rewind fails harmlessly on a terminal
+            EXPECT_EQ(nat::intr7(filedev), 'h') << static_cast<char>(letter);
+            EXPECT_EQ(nat::intr7(filedev), 'i') << static_cast<char>(letter);
+            EXPECT_EQ(nat::intr7(filedev), 26) << "at the end of what was typed";
+        }
+        EXPECT_EQ(nat::ds.errnum, 0);
+        m.term.output.clear();
+        for (word letter : {word('O'), word('o')}) {
+            nat::intr24(1, letter);
+            nat::intr14(filedev);
+            nat::intr8(filedev, letter);
+            nat::intr15(filedev);
+        }
+        EXPECT_EQ(m.term.output, "Oo");
+    });
+}
+
 TEST_F(Files, StartAndRestartRewindTheAttachedFiles) {
     put("in.txt", "pq");
     std::vector<word> firsts;

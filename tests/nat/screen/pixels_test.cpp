@@ -138,6 +138,35 @@ TEST(Pixels, LinesPlotBothEndsAndFollowThePattern) {
     }
 }
 
+// The walk counts in words: end points further apart than a word reaches wrap to a short
+// walk, which the machine's count of plotted points shows without a clock.
+TEST(Pixels, LinesBetweenFarEndsWalkInWords) {
+    const word lo = -2147483647 - 1, hi = 2147483647;
+    const struct {
+        const char* what;
+        point from, to;
+        std::uint64_t plots;
+        std::set<point> drawn;
+    } cases[] = {
+        {"the whole row of words", {lo, 5}, {hi, 5}, 2, {}},  // the delta wraps to -1
+        {"and back", {hi, 5}, {lo, 5}, 2, {}},
+        {"the whole column of words", {3, lo}, {3, hi}, 2, {}},
+        {"into the screen across the wrap", {hi, 2}, {lo + 3, 2}, 5, {}},
+        {"an ordinary line", {0, 0}, {3, 1}, 4, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(16, 8, 16, [&](nat::sim&) {
+            nat::intr43(c.from.first, c.from.second);
+            std::uint64_t before = ds.plots;
+            nat::intr42(c.to.first, c.to.second, 0x1F);
+            EXPECT_EQ(ds.plots - before, c.plots);
+            EXPECT_EQ(lit(), c.drawn);
+            EXPECT_EQ(ds.scr.penx, c.to.first);
+        });
+    }
+}
+
 TEST(Pixels, ThePatternRestartsWithEveryLine) {
     at(16, 8, 8, [](nat::sim&) {
         nat::intr43(0, 0);
@@ -208,6 +237,23 @@ TEST(Pixels, BlockCopyMovesPackedRowsOntoTheScreen) {
         nat::intr81(4, 1, 8, 1, src.data());  // 32 bytes: one block, bytes as they are
         EXPECT_EQ(lit().size(), 8u);
         EXPECT_EQ(static_cast<std::uint32_t>(nat::intr44(11, 1)), 0xFF102030u);
+    });
+}
+
+// A block the caller lets run off the drawable area is cut at its edges, as points are.
+TEST(Pixels, BlockCopyIsCutAtTheDrawableArea) {
+    at(64, 8, 8, [](nat::sim&) {
+        std::vector<nat::byte> src(128);
+        for (int i = 0; i < 128; i++) src[i] = static_cast<nat::byte>(i + 1);
+        nat::intr81(48, 14, 32, 4, src.data());  // rows 16 and 17 are past the hidden page
+        nat::intr81(-8, 0, 32, 1, src.data());
+        std::set<point> want;
+        for (word y = 14; y < 16; y++)
+            for (word x = 48; x < 64; x++) want.insert({x, y});
+        for (word x = 0; x < 24; x++) want.insert({x, 0});
+        EXPECT_EQ(lit(), want);
+        EXPECT_EQ(nat::intr44(63, 15), 32 + 16);
+        EXPECT_EQ(nat::intr44(0, 0), 9);
     });
 }
 
