@@ -105,6 +105,19 @@ TEST(Buttons, PressAndReleaseDecide) {
     expectexit(m, status);
 }
 
+// The hit box of each button to its edges: x 34 to 96 and 23 rows from y 500 + 30b; the rows
+// between two buttons belong to neither.
+TEST(Buttons, HitBoxesToTheirEdges) {
+    for (word b = 0; b < 3; b++) {
+        word top = 500 + 30 * b;
+        for (word y = top - 8; y < top + 31; y++)
+            for (word x : {33, 34, 60, 96, 97}) {
+                bool want = x >= 34 && x <= 96 && y >= top && y <= top + 22;
+                EXPECT_EQ(game::inbutton(b, x, y), want) << "button " << b << " at " << x << "," << y;
+            }
+    }
+}
+
 // Every key of every command; undo by key after a move, new game by key, exit by key.
 TEST(Keys, EveryKeyOfEveryCommand) {
     struct keycase {

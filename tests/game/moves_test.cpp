@@ -145,6 +145,9 @@ TEST(Moves, EveryRefusalByTheClicksThatCauseIt) {
         {"first click 150 below the last card", board, none, onpoint(colx(2), 30 + 150), {}, "Select a card               "},
         {"first click on a face-down card", board, none, onslot(1, 0), {}, "Only face-up cards can move "},
         {"own column, not the last card", board, none, onslot(5, 0), oncolumn(5), "Can't move to same column   "},
+        // an ace that a home would take, were it the last card
+        {"own column, an ace not last", cols{{c_(H, 1), c_(S, 5)}}, none, onslot(0, 0), oncolumn(0), "Can't move to same column   "},
+        {"an ace not last onto a home", cols{{c_(H, 1), c_(S, 5)}}, none, onslot(0, 0), onhome(2), "Card must be at the bottom  "},
         {"own column, no home takes it", board, none, onslot(5, 1), oncolumn(5), "Can't move to same column   "},
         {"out of sequence", board, none, onslot(0, 2), oncolumn(1), "Cards must be in sequence   "},
         {"another suit one rank lower", board, none, onslot(5, 1), oncolumn(2), "Cards must be in sequence   "},
@@ -195,6 +198,37 @@ TEST(Moves, EveryKindOfMove) {
          cols{{}, {c_(S, 10), c_(S, 9)}}, none},
     };
     playcases(cases);
+}
+
+// The first and last pixel of every area a click is tested against, and the first one past
+// it: the columns (x 130 to 769 from y 30, strips of 80), the home stacks (x 30 to 129, y 30
+// to 477, places of 112).
+TEST(Moves, TheEdgesOfTheClickAreas) {
+    const cols board = {{c_(S, 1)}, {}, {}, {}, {}, {}, {}, {c_(H, 1)}};
+    const homes none = {0, 0, 0, 0};
+    auto home = [](int h, word v) {
+        homes r = {0, 0, 0, 0};
+        r[size_t(h)] = v;
+        return r;
+    };
+    const cols ace0gone = {{}, {}, {}, {}, {}, {}, {}, {c_(H, 1)}}, ace7gone = {{c_(S, 1)}};
+    std::vector<movecase> cases = {
+        {"left of the columns", board, none, onpoint(129, 40), {}, "Select a card from the pile "},
+        {"above the columns", board, none, onpoint(130, 29), {}, "Select a card from the pile "},
+        {"right of the columns", board, none, onpoint(770, 40), {}, "Select a card from the pile "},
+        {"first pixel of column 1", board, none, onpoint(210, 40), {}, "Select a card               "},
+        {"left of the homes", board, none, onpoint(130, 40), onpoint(29, 100), "Move to column or home stack"},
+        {"above the homes", board, none, onpoint(130, 40), onpoint(60, 29), "Move to column or home stack"},
+        {"below the homes", board, none, onpoint(130, 40), onpoint(60, 478), "Move to column or home stack"},
+        {"right of the columns, second", board, none, onpoint(130, 40), onpoint(770, 300), "Move to column or home stack"},
+        {"last pixel of column 6", board, none, onpoint(130, 40), onpoint(689, 30), "Only a king can move here   "},
+        {"top left of home 0", board, none, onpoint(130, 30), onpoint(30, 30), nullptr, ace0gone, home(0, c_(S, 1))},
+        {"bottom of home 0", board, none, onpoint(209, 30), onpoint(129, 141), nullptr, ace0gone, home(0, c_(S, 1))},
+        {"top of home 1", board, none, onpoint(130, 125), onpoint(30, 142), nullptr, ace0gone, home(1, c_(S, 1))},
+        {"bottom right of home 3", board, none, onpoint(769, 40), onpoint(129, 477), nullptr, ace7gone, home(3, c_(H, 1))},
+        {"first pixel of column 7", board, none, onpoint(690, 40), onpoint(710, 599), nullptr, ace7gone, home(0, c_(H, 1))},
+    };
+    playcases(cases, 240);
 }
 
 // Only the release counts: a press on an empty place released over a card selects the card;

@@ -121,4 +121,15 @@ screen midgame(const pictures& p, const std::array<std::uint32_t, 16>& colours) 
     return t.s;
 }
 
+screen icon(const pictures& p, const std::array<std::uint32_t, 16>& colours) {
+    // A king with an ace over it on the felt, as big as a card is high: the desktop's icon.
+    screen s(96, 96);
+    s.colours = colours;
+    for (int y = 0; y < 96; y += p.tile.h)
+        for (int x = 0; x < 96; x += p.tile.w) draw(s, x, y, p.tile, false);
+    draw(s, 2, 0, p.cards[13], true);
+    draw(s, 23, 0, p.cards[1], true);
+    return s;
+}
+
 }  // namespace sheetview

@@ -45,5 +45,6 @@ struct pictures {
 pictures capture(const screen& sheet);
 screen freshdeal(const pictures& p, const std::array<std::uint32_t, 16>& colours);
 screen midgame(const pictures& p, const std::array<std::uint32_t, 16>& colours);
+screen icon(const pictures& p, const std::array<std::uint32_t, 16>& colours);
 
 }  // namespace sheetview

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     pictures p = capture(sheet);
     bool ok = writepng(dir + "/sheet.png", shown, scale) &&
               writepng(dir + "/board.png", freshdeal(p, sheet.colours), scale) &&
-              writepng(dir + "/board-late.png", midgame(p, sheet.colours), scale);
+              writepng(dir + "/board-late.png", midgame(p, sheet.colours), scale) &&
+              writepng(dir + "/icon.png", icon(p, sheet.colours), 1);
     if (!ok) std::fprintf(stderr, "could not write the pictures into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

@@ -41,14 +41,23 @@ TEST(Console, OutputKeepsThePenInStep) {
     }
 }
 
+// The bell is the runtime's own tone of two ticks at divisor 1024: three buffers of 2016
+// samples, a square wave of 16 high and 16 low at 37237 per second (about 1164 Hz).
 TEST(Console, TheBellIsATone) {
-    nat::sim m;
-    kit::within(m, [&] {
-        nat::intr8(0, 7);
-        EXPECT_EQ(m.term.output, "");
-        EXPECT_EQ(m.snd.opens, 1);
-        EXPECT_FALSE(m.snd.writes.empty());
-    });
+    for (word dev : {0, 1}) {
+        nat::sim m;
+        kit::within(m, [&] {
+            nat::intr8(dev, 7);
+            EXPECT_EQ(m.term.output, "") << dev;
+            EXPECT_EQ(m.snd.opens, 1) << dev;
+            EXPECT_EQ(m.snd.closes, 1) << dev;
+            EXPECT_EQ(m.snd.rate, 37237u) << dev;
+            EXPECT_EQ(m.snd.latency, 57984u) << dev;
+            std::vector<std::uint8_t> wave(2016);
+            for (std::size_t i = 0; i < wave.size(); i++) wave[i] = (i / 16) % 2 ? 0 : 255;
+            EXPECT_EQ(m.snd.writes, std::vector<std::vector<std::uint8_t>>(3, wave)) << dev;
+        });
+    }
 }
 
 TEST(Console, CursorVisibility) {

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 using nat::word;
 
 namespace {
@@ -170,6 +177,23 @@ TEST(Mkarray, NegativeCountIsOutOfMemory) {
     EXPECT_EQ(status, 2);
 }
 
+// A block whose byte count does not fit in 32 bits is out of memory however big the arena:
+// in 32 bits these would be 4 and 8 bytes.
+TEST(Mkarray, ByteCountsThatWrapAreOutOfMemory) {
+    const std::pair<word, word> cases[] = {{4, 0x40000001}, {8, 0x20000001}, {1, -1}};
+    for (auto [e, n] : cases) {
+        nat::sim m;
+        kit::within(m, [&] {
+            nat::intr17(0);
+            word top = nat::intr20();
+            word slot[2] = {0, 0};
+            nat::mkarray(slot, e, {n});
+            EXPECT_EQ(nat::intr22(), 2) << e << " x " << n;
+            EXPECT_EQ(nat::intr20(), top) << e << " x " << n;
+        });
+    }
+}
+
 TEST(CHeap, BlocksComeAndGo) {
     nat::sim m;
     kit::within(m, [&] {
@@ -177,6 +201,43 @@ TEST(CHeap, BlocksComeAndGo) {
         ASSERT_NE(p, nullptr);
         nat::intr74(p);
     });
+}
+
+// The C library refuses a block when the process may not grow: error 2, and 0 when the error
+// is not fatal. The limit on the address space is set in a child of its own.
+TEST(CHeap, ARefusedBlockIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process instead of refusing";
+#else
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        nat::sim m;
+        int code = 10;
+        kit::within(m, [&] {
+            rlimit lim{};
+            getrlimit(RLIMIT_AS, &lim);
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            std::size_t vm = 0;
+            while (std::getline(status, line))
+                if (line.rfind("VmSize:", 0) == 0) vm = std::stoul(line.substr(7)) * 1024;
+            lim.rlim_cur = vm + (64u << 20);
+            if (vm == 0 || setrlimit(RLIMIT_AS, &lim) != 0) return;
+            nat::intr17(0);
+            void* p = nat::intr73(256 << 20);
+            code = p == nullptr && nat::intr22() == 2 ? 0 : 11;
+            void* q = nat::intr73(100);  // the next small block is still given
+            if (q == nullptr || nat::intr22() != 0) code = 12;
+            nat::intr74(q);
+        });
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit could be set, 11: no refusal, 12: a small block refused";
+#endif
 }
 
 }  // namespace

@@ -111,10 +111,26 @@ TEST(Random, SeedingFromTheClockAndByHand) {
         nat::ranint();
         nat::uword expect = (static_cast<nat::uword>(1000u * 1000000u + m.clk.quantum) | 4u) & 0x7FFFFFFFu;
         EXPECT_EQ(static_cast<nat::uword>(nat::ds.seed), expect);
-        nat::intr1(-10);  // reseeds first, then draws
-        EXPECT_GE(nat::intr2(), 0);
-        EXPECT_LT(nat::intr2(), 10);
     });
+}
+
+// A negative argument reseeds from the clock, then draws below its magnitude: the result is
+// the first step from the clock's seed, whatever the seed was before.
+TEST(Random, ANegativeArgumentReseedsBeforeDrawing) {
+    for (std::uint64_t at : {std::uint64_t(1000) * 1000000, std::uint64_t(1700000000) * 1000000 + 123457}) {
+        for (nat::word before : {1, 0x40000000}) {
+            nat::sim m;
+            kit::within(m, [&] {
+                nat::ds.seed = before;
+                m.clk.us = at;  // the next read is one quantum later
+                std::uint64_t seed = ((at + m.clk.quantum) % (std::uint64_t(1) << 32) | 4u) & 0x7FFFFFFFu;
+                std::uint64_t next = seed * 48271 % 2147483647;
+                EXPECT_EQ(nat::intr1(-10), nat::word(next % 10)) << at << " " << before;
+                EXPECT_EQ(nat::uword(nat::ds.seed), next) << at << " " << before;
+                EXPECT_EQ(nat::intr2(), nat::word(next % 10));
+            });
+        }
+    }
 }
 
 }  // namespace

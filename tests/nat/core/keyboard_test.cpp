@@ -63,6 +63,62 @@ TEST(Keyboard, KeysOnDevice1AndIntrinsic89) {
     }
 }
 
+// Every sequence of the scan-code table, on both ways of reading keys.
+TEST(Keyboard, EverySequenceOfTheTable) {
+    std::vector<std::pair<std::string, word>> table;
+    auto run = [&](const std::vector<std::string>& tails, word first) {
+        for (const std::string& t : tails) table.push_back({t, first++});
+    };
+    run({"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"}, 16);
+    run({"a", "s", "d", "f", "g", "h", "j", "k", "l"}, 30);
+    run({"z", "x", "c", "v", "b", "n", "m"}, 44);
+    run({"[[A", "[[B", "[[C", "[[D", "[[E", "[17~", "[18~", "[19~", "[20~", "[21~"}, 59);
+    run({"[1~", "[A", "[5~"}, 71);
+    run({"[D", "[G", "[C"}, 75);
+    run({"[4~", "[B", "[6~", "[2~", "[3~", "[25~", "[26~", "[28~", "[29~", "[31~", "[32~", "[33~", "[34~"}, 79);
+    ASSERT_EQ(table.size(), 55u);
+    for (auto& [tail, code] : table) {
+        nat::sim m;
+        kit::within(m, [&] {
+            m.type("\x1b" + tail);
+            EXPECT_EQ(device1(2), (reads{0, code})) << "Escape " << tail;
+            m.type("\x1b" + tail);
+            EXPECT_EQ(nat::intr89(), -code) << "Escape " << tail;
+            EXPECT_TRUE(m.term.input.empty()) << tail;
+        });
+    }
+}
+
+// What a read leaves in lastch: device 1 the byte as delivered (0 for a special key, whose
+// code then comes without touching it; 26 at the end of input), device 0 the byte of the
+// line it delivers; intrinsic 89 leaves it alone.
+TEST(Keyboard, TheLastCharacterAfterKeyboardReads) {
+    nat::sim m;
+    kit::within(m, [&] {
+        std::vector<std::pair<word, word>> got;  // what a read returned, and lastch after it
+        auto read = [&](word dev) {
+            word c = nat::intr7(dev);
+            got.push_back({c, nat::ds.lastch});
+        };
+        m.type("a\x7f\x1b[A");
+        read(1);
+        read(1);
+        read(1);
+        read(1);
+        read(1);  // nothing left: the end mark
+        m.type("b");
+        nat::ds.lastch = 99;
+        EXPECT_EQ(nat::intr89(), 'b');
+        EXPECT_EQ(nat::ds.lastch, 99) << "intrinsic 89 sets no lastch";
+        m.type("xy\r");
+        read(0);
+        read(0);
+        read(0);
+        EXPECT_EQ(got, (std::vector<std::pair<word, word>>{
+                           {'a', 'a'}, {8, 8}, {0, 0}, {72, 0}, {26, 26}, {'x', 'x'}, {'y', 'y'}, {13, 13}}));
+    });
+}
+
 // The key after a lone Escape is pressed later: it is a key of its own, not a sequence.
 TEST(Keyboard, ALoneEscapeStaysEscapeWhenTheNextKeyComesLater) {
     nat::sim m;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 
 using nat::word;
@@ -87,9 +89,11 @@ TEST(Run, RestartKeepsTheHeapAndSetsTheRerunFlag) {
             p[0] = 0x5EED;
             nat::intr17(0);
             nat::sdivx(1, 0);  // errnum and traps must survive the restart
+            nat::intr8(5, 'x');  // and so must the current device
             nat::intr6();
         }
         EXPECT_EQ(p[0], 0x5EED) << "the block holds the first run's data";
+        EXPECT_EQ(nat::ds.nowdev, 5);
         EXPECT_EQ(nat::ds.traps, 0);
         EXPECT_EQ(nat::intr22(), 1);
         return 3;
@@ -164,23 +168,33 @@ TEST(Run, TheLastWordComesAfterTheTerminalIsGivenBack) {
     }
 }
 
+// Raw mode clears exactly the named local and input flags and keeps every other bit as the
+// terminal had it, sets the output flags to exactly OPOST and ONLCR, keeps the control flags
+// and the control characters but VMIN and VTIME; the terminal is given back as it was.
 TEST(Run, TerminalIsRawWhileRunningAndRestoredAfter) {
-    nat::sim m;
-    termios before = m.term.tio;
-    termios during{};
-    kit::run(m, [&] {
-        during = m.term.tio;
-        return 0;
-    });
-    EXPECT_EQ(during.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
-    EXPECT_EQ(during.c_iflag & (BRKINT | ICRNL | IXON), 0u);
-    EXPECT_EQ(during.c_oflag, tcflag_t(OPOST | ONLCR));
-    EXPECT_EQ(during.c_cflag, before.c_cflag);
-    EXPECT_EQ(during.c_cc[VMIN], 1);
-    EXPECT_EQ(during.c_cc[VTIME], 0);
-    EXPECT_EQ(m.term.tio.c_lflag, before.c_lflag);
-    EXPECT_EQ(m.term.tio.c_iflag, before.c_iflag);
-    EXPECT_EQ(m.term.tio.c_oflag, before.c_oflag);
+    const tcflag_t lraw = ISIG | ICANON | ECHO | IEXTEN;
+    const tcflag_t iraw = IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON;
+    for (tcflag_t bits : {tcflag_t(0), ~tcflag_t(0), tcflag_t(0x5A5A5A5A), tcflag_t(0xA5A5A5A5)}) {
+        SCOPED_TRACE(testing::Message() << "flags " << std::hex << bits);
+        nat::sim m;
+        m.term.tio.c_iflag = m.term.tio.c_oflag = m.term.tio.c_cflag = m.term.tio.c_lflag = bits;
+        for (int i = 0; i < NCCS; i++) m.term.tio.c_cc[i] = cc_t(i * 7 + 3);
+        termios before = m.term.tio;
+        termios during{};
+        kit::run(m, [&] {
+            during = m.term.tio;
+            return 0;
+        });
+        EXPECT_EQ(during.c_lflag, before.c_lflag & ~lraw);
+        EXPECT_EQ(during.c_iflag, before.c_iflag & ~iraw);
+        EXPECT_EQ(during.c_oflag, tcflag_t(OPOST | ONLCR));
+        EXPECT_EQ(during.c_cflag, before.c_cflag);
+        for (int i = 0; i < NCCS; i++) {
+            cc_t want = i == VMIN ? 1 : i == VTIME ? 0 : before.c_cc[i];
+            EXPECT_EQ(during.c_cc[i], want) << "control character " << i;
+        }
+        EXPECT_EQ(std::memcmp(&m.term.tio, &before, sizeof before), 0) << "the terminal given back";
+    }
 }
 
 TEST(Time, DelaysLastAtLeastTheirLengthAcrossTheWrap) {

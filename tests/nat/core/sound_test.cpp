@@ -189,6 +189,40 @@ TEST(Player, GetsTheNameAsOneArgumentAndIsCollected) {
     rmdir(dir.c_str());
 }
 
+// True when process pid has ended and waits to be collected.
+bool zombie(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Signals of children that end together merge into one: one run of the handler collects them
+// all.
+TEST(Player, OneSignalCollectsEveryChildThatEnded) {
+    nat::sim m;
+    nat::linuxhost real;
+    kit::within(m, [&] {
+        nat::ds.hostp = &real;
+        ASSERT_TRUE(nochildren());
+        std::vector<pid_t> kids;
+        for (int k = 0; k < 6; k++) {
+            pid_t p = fork();
+            ASSERT_GE(p, 0);
+            if (p == 0) _exit(0);
+            kids.push_back(p);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (pid_t p : kids)
+            while (!zombie(p) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (pid_t p : kids) ASSERT_TRUE(zombie(p)) << p;
+        nat::reapzombies(SIGCHLD);
+        EXPECT_TRUE(nochildren());
+    });
+}
+
 // The handler runs between any failing call and the code that reads errno after it.
 TEST(Player, TheReaperLeavesErrnoAsItFoundIt) {
     nat::sim m;

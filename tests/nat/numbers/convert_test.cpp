@@ -41,7 +41,9 @@ TEST(RealArray, BeyondTheHeapIsOutOfMemory) {
         nat::intr17(0);
         top = nat::intr20();
         word fit = nat::intr18() / 8;
-        for (word n : {fit, -1, wmax}) {  // the top would reach the limit; counts are unsigned
+        // The top would reach the limit; counts are unsigned, and their byte counts never wrap
+        // (2^29 and 2^29 + 1 elements would be 0 and 8 bytes in 32 bits), whatever the heap.
+        for (word n : {fit, -1, wmax, word(0x20000000), word(0x20000001)}) {
             nat::realref r = nat::intr46(n);
             errors.push_back(nat::intr22());
             EXPECT_EQ(r.address, top);
@@ -56,7 +58,7 @@ TEST(RealArray, BeyondTheHeapIsOutOfMemory) {
         ADD_FAILURE() << "a fatal out-of-memory returned";
         return 0;
     });
-    EXPECT_EQ(errors, (std::vector<word>{2, 2, 2, 0, 8}));
+    EXPECT_EQ(errors, (std::vector<word>{2, 2, 2, 2, 2, 0, 8}));
     EXPECT_EQ(after, top);
     EXPECT_EQ(status, 2);
     EXPECT_NE(m.term.output.find("RUN-TIME ERROR 2: OUT OF MEMORY"), std::string::npos);

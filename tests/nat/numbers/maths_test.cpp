@@ -72,6 +72,47 @@ TEST(Maths, EdgesOfTheDomainsRaiseNoErrorExceptTheSquareRoot) {
     for (const auto& c : cases) check(c);
 }
 
+// Each function is the C maths library's own, to the last bit, over arguments spread across
+// and beyond its domain (read at run time, so the compiler folds none of them).
+TEST(Maths, EveryFunctionIsTheLibrarysToTheBit) {
+    std::vector<double> xs;
+    volatile double seed = 0.7390851332151607;
+    for (int k = -40; k <= 40; k++) {
+        double x = seed * k / 3.0;
+        xs.push_back(x);
+        xs.push_back(std::ldexp(seed, k * 8));
+        xs.push_back(-std::ldexp(seed, k * 8));
+    }
+    using f1 = double (*)(double);
+    using f2 = double (*)(double, double);
+    const std::pair<const char*, std::pair<f1, f1>> one[] = {
+        {"abs", {nat::intr51, [](double x) { return std::fabs(x); }}},
+        {"sqrt", {nat::intr53, [](double x) { return std::sqrt(x); }}},
+        {"log", {nat::intr54, [](double x) { return std::log(x); }}},
+        {"exp", {nat::intr55, [](double x) { return std::exp(x); }}},
+        {"sin", {nat::intr56, [](double x) { return std::sin(x); }}},
+        {"log10", {nat::intr59, [](double x) { return std::log10(x); }}},
+        {"cos", {nat::intr60, [](double x) { return std::cos(x); }}},
+        {"tan", {nat::intr61, [](double x) { return std::tan(x); }}},
+        {"asin", {nat::intr62, [](double x) { return std::asin(x); }}},
+        {"acos", {nat::intr63, [](double x) { return std::acos(x); }}},
+    };
+    const std::pair<const char*, std::pair<f2, f2>> two[] = {
+        {"atan2", {nat::intr57, [](double y, double x) { return std::atan2(y, x); }}},
+        {"fmod", {nat::intr58, [](double x, double y) { return std::fmod(x, y); }}},
+    };
+    nat::sim m;
+    kit::within(m, [&] {
+        nat::intr17(0);  // the square root of a negative is a NaN here, not the end
+        for (auto& [name, f] : one)
+            for (double x : xs) ASSERT_EQ(dev8::bits(f.first(x)), dev8::bits(f.second(x))) << name << "(" << x << ")";
+        for (auto& [name, f] : two)
+            for (size_t a = 0; a < xs.size(); a += 7)
+                for (double y : xs)
+                    ASSERT_EQ(dev8::bits(f.first(xs[a], y)), dev8::bits(f.second(xs[a], y))) << name << "(" << xs[a] << ", " << y << ")";
+    });
+}
+
 TEST(Maths, SquareRootOfANegativeIsErrorTenAndFatal) {
     nat::sim m;
     int status = kit::run(m, [&] {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace screenkit;
 
 namespace {
@@ -17,27 +19,49 @@ void expectentry(const nat::sim& m, const entry& e) {
     EXPECT_EQ(m.fb.blue[e.index], e.b) << e.index;
 }
 
+// The VGA default palette in 6-bit components: the 16 text colours, the grey ramp, then nine
+// blocks of a 24-hue ring, each block given by its low, three middle and high values.
+std::array<std::array<int, 3>, 256> vgapalette() {
+    std::array<std::array<int, 3>, 256> p{};
+    const int text[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                             {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                             {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    for (int i = 0; i < 16; i++) p[size_t(i)] = {text[i][0], text[i][1], text[i][2]};
+    const int grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; i++) p[size_t(16 + i)] = {grey[i], grey[i], grey[i]};
+    const int blocks[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                              {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                              {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    for (int b = 0; b < 9; b++) {
+        // the ring from blue: red rises, blue falls, green rises, red falls, blue rises, green falls
+        const int* v = blocks[b];
+        int r = 0, g = 0, bl = 4;
+        const int steps[6][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+        for (int k = 0; k < 24; k++) {
+            p[size_t(32 + 24 * b + k)] = {v[r], v[g], v[bl]};
+            r += steps[k / 4][0];
+            g += steps[k / 4][1];
+            bl += steps[k / 4][2];
+        }
+    }
+    return p;  // 248 to 255 stay black
+}
+
 TEST(Palette, TheGameModeLoadsTheDefaultColours) {
     nat::sim m;
     for (auto& c : m.fb.red) c = 0x1234;  // whatever the console had
     started(m, [&] {
         nat::intr45(0x103);
         EXPECT_EQ(m.fb.cmaps, 1);
-        const entry known[] = {
-            {0, 0, 0, 0},                  {1, 0, 0, 0xA800},            {6, 0xA800, 0x5400, 0},
-            {7, 0xA800, 0xA800, 0xA800},   {8, 0x5400, 0x5400, 0x5400},  {14, 0xFC00, 0xFC00, 0x5400},
-            {15, 0xFC00, 0xFC00, 0xFC00},  {16, 0, 0, 0},                {17, 0x1400, 0x1400, 0x1400},
-            {31, 0xFC00, 0xFC00, 0xFC00},  {32, 0, 0, 0xFC00},           {36, 0xFC00, 0, 0xFC00},
-            {40, 0xFC00, 0, 0},            {44, 0xFC00, 0xFC00, 0},      {48, 0, 0xFC00, 0},
-            {52, 0, 0xFC00, 0xFC00},       {55, 0, 0x4000, 0xFC00},      {56, 0x7C00, 0x7C00, 0xFC00},
-            {80, 0xB400, 0xB400, 0xFC00},  {104, 0, 0, 0x7000},          {128, 0x3800, 0x3800, 0x7000},
-            {176, 0, 0, 0x4000},           {247, 0x2C00, 0x3000, 0x4000}, {248, 0, 0, 0},
-            {255, 0, 0, 0},
-        };
-        for (const auto& e : known) expectentry(m, e);
-        // every component is a 6-bit value v as v x 1024
-        for (int i = 0; i < 256; i++)
-            for (auto c : {m.fb.red[i], m.fb.green[i], m.fb.blue[i]}) EXPECT_TRUE(c % 1024 == 0 && c <= 0xFC00) << i;
+        auto want = vgapalette();
+        for (int i = 0; i < 256; i++) {
+            auto [r, g, b] = want[size_t(i)];
+            expectentry(m, {i, std::uint16_t(r * 1024), std::uint16_t(g * 1024), std::uint16_t(b * 1024)});
+        }
+        // entries the Part names
+        expectentry(m, {7, 0xA800, 0xA800, 0xA800});
+        expectentry(m, {55, 0, 0x4000, 0xFC00});
+        expectentry(m, {247, 0x2C00, 0x3000, 0x4000});
     });
 }
 
@@ -98,6 +122,19 @@ TEST(Palette, AttributesBecomeForegroundAndBackground) {
             EXPECT_EQ(static_cast<std::uint32_t>(k.bg), c.bg);
         });
     }
+}
+
+// Every one of the sixteen text colours at depth 16, as foreground and as background.
+TEST(Palette, EveryTextColourAtDepth16) {
+    const std::uint32_t rgb565[16] = {0x0000, 0x0015, 0x0540, 0x0555, 0xA800, 0xA815, 0xAAA0, 0xAD55,
+                                      0x52AA, 0x52BF, 0x57EA, 0x57FF, 0xFAAA, 0xFABF, 0xFFEA, 0xFFFF};
+    at(64, 8, 16, [&](nat::sim&) {
+        for (int k = 0; k < 16; k++) {
+            nat::colours c = nat::attrcolours(k | (15 - k) << 4);
+            EXPECT_EQ(static_cast<std::uint32_t>(c.fg), rgb565[k]) << k;
+            EXPECT_EQ(static_cast<std::uint32_t>(c.bg), rgb565[15 - k]) << k;
+        }
+    });
 }
 
 }  // namespace

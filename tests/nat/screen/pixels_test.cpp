@@ -167,12 +167,19 @@ TEST(Pixels, LinesBetweenFarEndsWalkInWords) {
     }
 }
 
+// Each line starts its pattern from its own first point: with only the top bit set, every
+// line misses its first point and every eighth after it, wherever the one before ended.
 TEST(Pixels, ThePatternRestartsWithEveryLine) {
     at(16, 8, 8, [](nat::sim&) {
-        nat::intr43(0, 0);
-        nat::intr42(1, 0, 0x8003);  // the first point is skipped
-        nat::intr42(2, 0, 0x8003);  // from (1, 0): skipped again, so only (2, 0)
-        EXPECT_EQ(lit(), (std::set<point>{{1, 0}, {2, 0}}));
+        std::set<point> want;
+        const int lengths[] = {3, 5, 2, 9, 1, 4};
+        for (int row = 0; row < 6; row++) {
+            nat::intr43(0, row);
+            nat::intr42(lengths[row] - 1, row, 0x8003);
+            for (int x = 0; x < lengths[row]; x++)
+                if (x % 8 != 0) want.insert({x, row});
+        }
+        EXPECT_EQ(lit(), want);
     });
 }
 

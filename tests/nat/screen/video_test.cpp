@@ -58,6 +58,36 @@ TEST(Video, ModesTakeTheirRowOrTheDefault) {
     }
 }
 
+// Every row of the mode table, on a console whose own geometry is in no row, so mode 3 and
+// the rows that look like a console cannot be told apart by chance.
+TEST(Video, EveryRowOfTheModeTable) {
+    const word rows[][4] = {
+        {0x00, 320, 200, 0},     {0x01, 320, 200, 0},     {0x02, 1280, 720, 16},   {0x03, 1000, 560, 32},
+        {0x04, 320, 200, 0},     {0x05, 320, 200, 0},     {0x06, 640, 200, 0},     {0x07, 1280, 720, 0},
+        {0x0D, 320, 200, 0},     {0x0E, 640, 200, 0},     {0x0F, 640, 350, 0},     {0x10, 640, 350, 0},
+        {0x11, 640, 480, 0},     {0x12, 640, 480, 0},     {0x13, 320, 200, 8},     {0x6A, 800, 600, 0},
+        {0x100, 640, 400, 8},    {0x101, 640, 480, 8},    {0x102, 800, 600, 0},    {0x103, 800, 600, 8},
+        {0x104, 1024, 768, 0},   {0x105, 1024, 768, 8},   {0x106, 1280, 1024, 0},  {0x107, 1280, 1024, 8},
+        {0x10D, 320, 200, 16},   {0x10E, 320, 200, 16},   {0x10F, 320, 200, 24},   {0x110, 640, 480, 16},
+        {0x111, 640, 480, 16},   {0x112, 640, 480, 24},   {0x113, 800, 600, 16},   {0x114, 800, 600, 16},
+        {0x115, 800, 600, 24},   {0x116, 1024, 768, 16},  {0x117, 1024, 768, 16},  {0x118, 1024, 768, 24},
+        {0x119, 1280, 1024, 16}, {0x11A, 1280, 1024, 16}, {0x11B, 1280, 1024, 24}, {0x08, 640, 480, 8},
+        {0x11C, 640, 480, 8},    {0x6B, 640, 480, 8},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r[0]);
+        nat::sim m(1000, 560, 32);
+        started(m, [&] {
+            nat::intr45(r[0]);
+            EXPECT_EQ(ds.scr.scrwidth, r[1]);
+            EXPECT_EQ(ds.scr.scrheight, r[2]);
+            EXPECT_EQ(ds.scr.scrdepth, r[3]);
+            EXPECT_EQ(m.fb.var.xres, unsigned(r[1]));
+            EXPECT_EQ(m.fb.var.yres, unsigned(r[2]));
+        });
+    }
+}
+
 TEST(Video, TheGameModeResetsTextPointerAndConsole) {
     nat::sim m;
     started(m, [&] {
