@@ -247,6 +247,39 @@ TEST(Shadow, LeavingAtTheGamesModeKeepsTheScreen) {
     EXPECT_EQ(device(m, 122, 94), 0x123456u);
 }
 
+// A colour changed after the picture was shown reaches the device with the next picture,
+// though no pixel was drawn since: the drawn pixel and the background (entry 0) alike.
+TEST(Shadow, AColourChangedAfterThePictureShowsInTheNext) {
+    for (unsigned bits : {32u, 16u}) {
+        SCOPED_TRACE(bits);
+        sim m(1024, 768, bits);
+        m.fb.kind = sim::fbkind::fixed;
+        shadowed s(m);
+        std::vector<std::uint32_t> seen;
+        kit::run(s, [&]() -> word {
+            intr45(0x103);
+            intr90(5, 0x12, 0x34, 0x56);
+            intr41(10, 10, 5);
+            intr99(0);
+            seen.push_back(device(m, 122, 94));
+            intr90(5, 0xF8, 0x00, 0x00);
+            intr90(0, 0x00, 0xFC, 0x00);
+            intr99(0);
+            seen.push_back(device(m, 122, 94));
+            seen.push_back(device(m, 130, 94));
+            intr90(5, 0x00, 0x00, 0xF8);
+            intr94(20000);  // shown from the clock, without a page flip
+            seen.push_back(device(m, 122, 94));
+            return 0;
+        });
+        if (bits == 32) {
+            EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x123456, 0xF80000, 0x00FC00, 0x0000F8}));
+        } else {
+            EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x11AA, 0xF800, 0x07E0, 0x001F}));
+        }
+    }
+}
+
 // The game never flips pages: what it draws must reach the device from the clock and mouse
 // reads its waiting loops make.
 TEST(Shadow, DrawingWithoutAPageFlipShowsWithinATick) {

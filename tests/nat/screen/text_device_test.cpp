@@ -227,9 +227,11 @@ TEST_F(text, cursor_goes_to_the_console_and_the_pen) {
     EXPECT_EQ(ds.scr.peny, 42) << "rows are fontheight lines apart";
 }
 
+// The ground is told by the block's bottom-right pixel, not by colour 0: the letter is
+// written on 3 and the screen around it is 0.
 TEST_F(text, recolouring_a_cell_repaints_letter_and_ground) {
     screen(800, 600, 0, 0);
-    nat::intr69(0x07);
+    nat::intr69(0x37);
     ds.scr.penx = 24;
     ds.scr.peny = 32;
     nat::chout6('A');
@@ -244,11 +246,22 @@ TEST_F(text, recolouring_a_cell_repaints_letter_and_ground) {
 
 TEST_F(text, recolouring_orders_the_corners) {
     screen(800, 600, 8, 0);
-    nat::intr69(0x0007);
+    nat::intr69(0x0507);
     write("AB");
     nat::intr72(1, 0, 0, 0, 0x0102);
     EXPECT_TRUE(shows(0, 0, 'A', nat::font16, 16, 2, 1));
     EXPECT_TRUE(shows(8, 0, 'B', nat::font16, 16, 2, 1));
+}
+
+// The bottom-right pixel is the ground even when the top-left one is not: a block whose
+// top-left corner and a diagonal are drawn on it.
+TEST_F(text, recolouring_takes_the_ground_from_the_bottom_right) {
+    screen(800, 600, 8, 5);
+    for (word k = 0; k < 15; k++) nat::intr41a(k, k, 7);
+    nat::intr72(0, 0, 1, 0, 0x0102);
+    for (word y = 0; y < 16; y++)
+        for (word x = 0; x < 16; x++) EXPECT_EQ(nat::intr44a(x, y), x == y && x < 15 ? 2 : 1) << x << "," << y;
+    EXPECT_EQ(nat::intr44a(16, 0), 5) << "outside the block";
 }
 
 TEST_F(text, string_ends_at_zero_or_a0) {
