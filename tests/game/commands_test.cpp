@@ -158,12 +158,18 @@ TEST(Undo, ExchangesTheLayoutWithTheCopy) {
     workdir w("undo");
     nat::sim m;
     script s;
+    delays waits;
+    waits.attach(m);
     layout dealt, before, after;
     s.at(park)
         .at([&](nat::sim&) { dealt = live(); })
-        .at([](nat::sim& mm) { mm.type("u"); })
+        .at([&](nat::sim& mm) {
+            mm.type("u");
+            waits.clear();
+        })
         .at([&](nat::sim& mm) {
             EXPECT_EQ(live(), dealt);
+            EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{16667, 52}})) << "every column re-laid card by card";
             for (int c = 0; c < 8; c++)
                 for (int i = 0; i <= c + 2; i++) {
                     word v = game::col(c, i);
