@@ -27,7 +27,10 @@ foreach(d ${quorvane_libdirs})
 endforeach()
 
 # qemu-user finds the target's loader and C library under -L, and the sysroot's libraries through
-# the target's library path. No binfmt_misc registration is needed, or assumed.
+# the target's library path. No binfmt_misc registration is needed, or assumed. A test that
+# needs what qemu-user does not pass on to the kernel (an address-space limit) can tell it runs
+# emulated by QUORVANE_EMULATED.
 find_program(QUORVANE_QEMU ${QUORVANE_QEMU_NAME} REQUIRED)
 string(REPLACE ";" ":" quorvane_libpath "${quorvane_libdirs}")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L /usr/${QUORVANE_TRIPLET} -E LD_LIBRARY_PATH=${quorvane_libpath})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANE_QEMU} -L /usr/${QUORVANE_TRIPLET} -E LD_LIBRARY_PATH=${quorvane_libpath}
+    -E QUORVANE_EMULATED=1)

@@ -6,6 +6,7 @@
 #include "game/main/options.h"
 #include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
+#include "nat/host/linux/refusals.h"
 #include "nat/host/linux/watch.h"
 #include "nat/host/shadow/shadow.h"
 
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
                   [](void* s) { static_cast<nat::shadowed*>(s)->resume(); }, nullptr});
     int status = nat::run(opts.argc(), words.data(), host, game::progrm);
     session.restore();
+    nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
     return status;
 }

@@ -152,18 +152,52 @@ TEST(Keys, EveryKeyOfEveryCommand) {
     }
 }
 
+// The keys beside the commands' keys do nothing: the neighbours of U, D and X in both cases
+// and with Alt, Escape's neighbours, and special keys.
+TEST(Keys, TheKeysBesideTheCommandsAreDropped) {
+    workdir w("otherkeys");
+    nat::sim m;
+    script s;
+    delays waits;
+    waits.attach(m);
+    layout before;
+    const char* keys[] = {"T", "V", "t", "v", "C", "E", "c", "e", "W", "Y", "w", "y", "\x1a", "\x1c",
+                          "\x1by", "\x1bi", "\x1bs", "\x1b" "f", "\x1bz", "\x1b" "c", "\x1b[A", "\x1b[3~", "\x1bU", "\x1bX"};
+    s.at(park).at(lay);
+    movefour(s);
+    s.at([&](nat::sim&) {
+        before = live();
+        waits.clear();
+    });
+    for (const char* k : keys) s.at([k](nat::sim& mm) { mm.type(k); }).at([](nat::sim&) {});
+    s.at([&](nat::sim& mm) {
+        EXPECT_EQ(live(), before);
+        EXPECT_EQ(waits.total(), 0) << "nothing was redrawn";
+        EXPECT_EQ(nat::intr19(), nat::no) << "no new game";
+        EXPECT_EQ(message(mm), prompt);
+    });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended) << "no key ended the game";
+}
+
 // Undo exchanges the layout with the copy taken before the move, so a second undo puts the
 // move back; right after the deal it changes nothing; a card taken back from home counts again.
 TEST(Undo, ExchangesTheLayoutWithTheCopy) {
     workdir w("undo");
     nat::sim m;
     script s;
+    delays waits;
+    waits.attach(m);
     layout dealt, before, after;
     s.at(park)
         .at([&](nat::sim&) { dealt = live(); })
-        .at([](nat::sim& mm) { mm.type("u"); })
+        .at([&](nat::sim& mm) {
+            mm.type("u");
+            waits.clear();
+        })
         .at([&](nat::sim& mm) {
             EXPECT_EQ(live(), dealt);
+            EXPECT_EQ(waits.by, (std::map<std::int32_t, int>{{16667, 52}})) << "every column re-laid card by card";
             for (int c = 0; c < 8; c++)
                 for (int i = 0; i <= c + 2; i++) {
                     word v = game::col(c, i);

@@ -36,9 +36,26 @@ void expectdealt(const nat::sim& m) {
         EXPECT_EQ(px(m, 33 + 70, 32 + 112 * h + 95), 2) << "outline of home " << h;
         EXPECT_EQ(px(m, 60, 80 + 112 * h), 0) << "home " << h << " is empty";
     }
-    for (int b = 0; b < 3; b++) EXPECT_EQ(px(m, 50, 510 + 30 * b), 6 + 2 * b) << "button " << b << " up";
+    for (int b = 0; b < 3; b++) {
+        // each button's picture to its corners, and nothing beside it
+        int top = 500 + 30 * b;
+        EXPECT_EQ(px(m, 50, top + 10), 6 + 2 * b) << "button " << b << " up";
+        EXPECT_EQ(px(m, 34, top), 1) << "button " << b;
+        EXPECT_EQ(px(m, 35, top + 1), 6 + 2 * b) << "button " << b;
+        EXPECT_EQ(px(m, 96, top + 22), 1) << "button " << b;
+        EXPECT_EQ(px(m, 95, top + 21), 6 + 2 * b) << "button " << b;
+        EXPECT_EQ(px(m, 33, top + 10), 0) << "button " << b;
+        EXPECT_EQ(px(m, 97, top + 10), 0) << "button " << b;
+        EXPECT_EQ(px(m, 60, top - 1), 0) << "button " << b;
+        EXPECT_EQ(px(m, 60, top + 23), 0) << "button " << b;
+    }
     for (int x = 0; x < 800; x++) ASSERT_EQ(px(m, x, 18), 3) << "status line at " << x;
     EXPECT_EQ(rowtext(m, 40, 18), "Quorvane Solitaire");
+    // the status row is text in colour 7 on 0
+    std::set<int> inks;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 800; x++) inks.insert(px(m, x, y));
+    EXPECT_EQ(inks, (std::set<int>{0, 7}));
     EXPECT_EQ(message(m), "Click on a card to move     ");
     EXPECT_EQ(clocktext(m), "0:00");
 }

@@ -208,8 +208,13 @@ TEST(Win, TheAnimationFollowsTheModel) {
             end = nat::ds.seed;
             nat::ds.seed = seed;
             waits.clear();
-            waits.also = [&](nat::sim& m2, std::int32_t us) {
+            // the mouse moves during the animation; the game's position does not follow it
+            for (int k = 0; k < 30; k++) mm.movemouse(-3, 2, 0);
+            int cx = game::g.curx, cy = game::g.cury;
+            waits.also = [&, cx, cy](nat::sim& m2, std::int32_t us) {
                 if (us != 8333) return;
+                EXPECT_EQ(game::g.curx, cx);
+                EXPECT_EQ(game::g.cury, cy);
                 // the card of the round before is on top; this round's is not yet drawn
                 size_t k = size_t(rounds++);
                 if (k >= 1) {

@@ -19,7 +19,11 @@
 
 namespace nat {
 
-int linuxhost::fbopen() { return open("/dev/fb0", O_RDWR); }
+int linuxhost::fbopen() {
+    int fd = open(fbpath, O_RDWR);
+    if (fd < 0) fberror = errno;
+    return fd;
+}
 int linuxhost::fbgetvar(int fd, fb_var_screeninfo& v) { return ioctl(fd, FBIOGET_VSCREENINFO, &v); }
 int linuxhost::fbputvar(int fd, fb_var_screeninfo& v) { return ioctl(fd, FBIOPUT_VSCREENINFO, &v); }
 int linuxhost::fbgetfix(int fd, fb_fix_screeninfo& f) { return ioctl(fd, FBIOGET_FSCREENINFO, &f); }
@@ -47,7 +51,8 @@ void linuxhost::fbunmap(void* p, std::size_t len) { munmap(p, len); }
 void linuxhost::fbclose(int fd) { ::close(fd); }
 
 int linuxhost::miceopen() {
-    int fd = open("/dev/input/mice", O_RDONLY | O_NONBLOCK);
+    int fd = open(micepath, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) miceerror = errno;
     return fd < 0 ? -errno : fd;
 }
 

@@ -59,6 +59,14 @@ public:
     int fbback(int fd, void* p, std::size_t len) override;
     int onsignal(int sig, void (*handler)(int), bool restart) override;
     void resignal(int sig) override;
+
+    // The devices, as opened; tests point them at nodes of their own.
+    const char* fbpath = "/dev/fb0";
+    const char* micepath = "/dev/input/mice";
+    // The error of the last failed open of each (errno), for the line that tells the user why
+    // (nat/host/linux/refusals.h); 0 when none failed.
+    int fberror = 0;
+    int miceerror = 0;
 };
 
 }  // namespace nat

@@ -135,6 +135,8 @@ TEST(Devices, DecimalReading) {
         {"2147483647 ", INT_MAX, ' '},
         {"-2147483648 ", INT_MIN, ' '},
         {"4294967297 ", 1, ' '},  // wraps modulo 2^32
+        {"/:09/", 9, '/'},        // the characters on either side of the digits are none
+        {"90:", 90, ':'},
     };
     nat::sim m;
     kit::within(m, [&] {
@@ -158,6 +160,14 @@ TEST(Devices, HexadecimalReading) {
         {"ffffffff", -1, 26},
         {"-10 ", 0x10, 26},       // no sign
         {"", 0, 26},
+        // the characters on either side of each range of digits are none
+        {"/:@G`g9aA0fF@x", 0x9AA0FF, 'x'},
+        {"0/1", 0, '1'},
+        {"9:1", 9, '1'},
+        {"a`1", 0xA, '1'},
+        {"fg1", 0xF, '1'},
+        {"A@1", 0xA, '1'},
+        {"FG1", 0xF, '1'},
     };
     nat::sim m;
     kit::within(m, [&] {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -209,6 +210,7 @@ TEST(CHeap, ARefusedBlockIsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator ends the process instead of refusing";
 #else
+    if (std::getenv("QUORVANE_EMULATED")) GTEST_SKIP() << "qemu-user takes an address-space limit and keeps it";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -32,6 +32,24 @@ TEST(Run, FatalErrorReportAndStatus) {
     EXPECT_EQ(m.term.output, on + off + "\a\r\nRUN-TIME ERROR 1: DIV BY 0\r\n\r\n");
 }
 
+// Every entry of the error table, as the report of a fatal error and as its exit status.
+TEST(Run, EveryErrorHasItsReport) {
+    const char* texts[16] = {nullptr,         ": DIV BY 0",    ": OUT OF MEMORY", ": I/O",        ": BAD OPCODE",
+                             ": BAD INTRINSIC", ": DIV BY 0.0", ": OVERFLOW",      ": UNDERFLOW",  ": FIX OVERFLOW",
+                             ": SQRT < 0.0",  ": LOG <= 0.0",  ": EXP OVERFLOW",  ": OVERFLOW",   ": ATAN2(0.0,0.0)",
+                             ": VIDEO MODE"};
+    for (word n = 1; n <= 15; n++) {
+        nat::sim m;
+        int status = kit::run(m, [n] {
+            nat::error(n);
+            ADD_FAILURE() << "a fatal error returned";
+            return 0;
+        });
+        EXPECT_EQ(status, n);
+        EXPECT_EQ(m.term.output, on + off + "\a\r\nRUN-TIME ERROR " + std::to_string(n) + texts[n] + "\r\n\r\n");
+    }
+}
+
 struct trapcase {
     const char* what;
     word mask;

@@ -49,6 +49,14 @@ TEST(Reading, SignsPointsExponentsAndWhatEndsTheNumber) {
         {"1e4294967297 ", 10.0, ""},    // the exponent wraps in 32 bits
         {"5e-2147483648 ", 0.0, ""},
         {"123456789 ", 123456789.0, ""},
+        // the characters on either side of the digits are no digits, before or in the number
+        {"/:09/1", 9.0, "1"},
+        {"90:1", 90.0, "1"},
+        {"2.9/1", 2.9, "1"},
+        {"2.0:1", 2.0, "1"},
+        {"4e09:1", 4e9, "1"},
+        {"4d1", 4.0, "1"},
+        {"4f1", 4.0, "1"},
     };
     nat::sim m;
     kit::within(m, [&] {
