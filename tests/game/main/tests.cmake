@@ -1,6 +1,5 @@
 # The two programs themselves on a pseudo-terminal: --help, --version and a refused option are
-# answered before the terminal or the screen is touched. The interpreter is named by its path:
-# an imported target would be run under the cross build's emulator too.
+# answered before the terminal or the screen is touched.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND TARGET quorvane)
   set(quorvane_programs $<TARGET_FILE:quorvane>)
