@@ -12,7 +12,10 @@ namespace {
 
 constexpr rect whole = {0, 0, cardw, cardh};
 constexpr int corner = 5;  // radius of the rounded corners; everything outside them stays felt
-constexpr int indexx = 3, indexy = 2;  // the corner index, within the rows a long column shows
+// The corner index takes rows 2 to 11. A column of 25 cards lies 19 pixels apart, and with a
+// card 4 pixels down on its place and the next one not at all only 15 rows stay in sight: the
+// whole index must lie in them, and nothing drawn below may reach up into them.
+constexpr int indexx = 3, indexy = 2;
 
 // Pip places: column (0 left, 1 middle, 2 right) and height in twelfths of the pip area from
 // its top; a pip below the middle is drawn upside down.

@@ -11,5 +11,14 @@ if(TARGET quorvane-window)
                      $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(e2e.window_play PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    # The same under a real window manager: full screen and back, and resizing.
+    add_test(NAME e2e.window_wm
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/window_wm.py
+                     $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(e2e.window_wm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    # One after the other: side by side at the end of a full run under the sanitizers, the
+    # window test has twice lost its window (not opened in time, or gone after a resize).
+    set_tests_properties(e2e.window_play e2e.window_wm PROPERTIES RESOURCE_LOCK quorvane_x11)
   endif()
 endif()

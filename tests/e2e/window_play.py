@@ -124,7 +124,7 @@ class Game:
 
     def find(self):
         """The window's top-left corner on the screen, or None."""
-        wid = wait_for(lambda: self.display.run("xdotool", "search", "--name", "^Quorvane Solitaire$").stdout.split(), 10)
+        wid = wait_for(lambda: self.display.run("xdotool", "search", "--name", "^Quorvane Solitaire$").stdout.split(), 30)
         if not check(bool(wid), 'a window titled "Quorvane Solitaire" opens'):
             return None
         self.wid = wid[0]
@@ -133,9 +133,18 @@ class Game:
         return geo[:2]
 
     def geometry(self):
-        out = self.display.run("xdotool", "getwindowgeometry", "--shell", self.wid).stdout
-        geo = dict(line.split("=") for line in out.split())
-        return int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])
+        """The window's corner and size. A window that stays without them (gone with its
+        program, say) stops the test with what xdotool and the program said."""
+        for _ in range(20):
+            r = self.display.run("xdotool", "getwindowgeometry", "--shell", self.wid)
+            geo = dict(line.split("=", 1) for line in r.stdout.split() if "=" in line)
+            if all(k in geo for k in ("X", "Y", "WIDTH", "HEIGHT")):
+                return int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])
+            time.sleep(0.1)
+        self.errors.seek(0)
+        state = "runs" if self.proc.poll() is None else f"ended with status {self.proc.returncode}"
+        raise RuntimeError(f"no geometry for window {self.wid} ({r.stdout.strip()!r}, {r.stderr.strip()!r}); "
+                           f"the program {state}; its standard error: {self.errors.read()[-2000:]!r}")
 
     def wait_board(self, ox, oy, dealt):
         board = wait_for(lambda: (lambda im: im if region(im, MESSAGE, ox, oy) == region(dealt, MESSAGE) else None)(

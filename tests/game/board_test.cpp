@@ -327,9 +327,14 @@ TEST(Pointer, MovesWithoutATrace) {
     }
     s.at([&](nat::sim& mm) { EXPECT_EQ(frame(mm), before); });
     // a still mouse draws nothing; a button alone changes the buttons and draws nothing either
-    s.at([](nat::sim& mm) { mm.movemouse(0, 0, 2); }).at([&](nat::sim& mm) {
+    std::uint64_t plotted = 0;
+    s.at([&](nat::sim& mm) {
+         plotted = nat::ds.plots;
+         mm.movemouse(0, 0, 2);
+     }).at([&](nat::sim& mm) {
         EXPECT_EQ(game::g.buttons, 2);
         EXPECT_EQ(frame(mm), before);
+        EXPECT_EQ(nat::ds.plots, plotted) << "the pointer was drawn again where it was";
         mm.movemouse(0, 0, 0);
     });
     s.when([](nat::sim& mm) { return message(mm) == "Select a card from the pile "; });

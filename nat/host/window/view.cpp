@@ -36,8 +36,11 @@ rect letterbox(int ww, int wh, int pw, int ph) {
 
 point toframe(const rect& r, int pw, int ph, int wx, int wy) {
     if (r.w <= 0 || r.h <= 0) return {};
-    auto x = floordiv(std::int64_t(wx - r.x) * pw, r.w);
-    auto y = floordiv(std::int64_t(wy - r.y) * ph, r.h);
+    // The middle of the window's pixel, as the renderer samples the frame for it: at a scale
+    // that is no whole number a corner would name the frame pixel left of or above the one
+    // the player sees there.
+    auto x = floordiv((2 * std::int64_t(wx - r.x) + 1) * pw, 2 * std::int64_t(r.w));
+    auto y = floordiv((2 * std::int64_t(wy - r.y) + 1) * ph, 2 * std::int64_t(r.h));
     return {static_cast<int>(std::clamp<std::int64_t>(x, 0, pw - 1)),
             static_cast<int>(std::clamp<std::int64_t>(y, 0, ph - 1))};
 }

@@ -13,7 +13,8 @@ struct rect {
 // The picture's place in a window of ww x wh for a frame of pw x ph.
 rect letterbox(int ww, int wh, int pw, int ph);
 
-// Window point (wx, wy) as a frame pixel of a pw x ph frame shown at r, held inside the frame.
+// Window pixel (wx, wy) as the frame pixel shown there, of a pw x ph frame shown at r, held
+// inside the frame.
 struct point {
     int x = 0, y = 0;
     bool operator==(const point&) const = default;

@@ -208,13 +208,34 @@ void window::onbutton(int x, int y, int sdlbutton, bool down) {
 void window::onkey(const SDL_KeyboardEvent& k) {
     if (k.keysym.sym == SDLK_F11) {
         if (!k.repeat) {
-            bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN;
-            SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (fullscreen()) {
+                // SDL leaves only a full screen it knows of: one the window manager made is
+                // first taken over, so that leaving it gives the manager's window back.
+                if (!(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                SDL_SetWindowFullscreen(win, 0);
+                // SDL gives back the size the window had before it was maximised.
+                if (maximized) SDL_MaximizeWindow(win);
+            } else {
+                maximized = SDL_GetWindowFlags(win) & SDL_WINDOW_MAXIMIZED;
+                SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
             stale = true;
         }
         return;
     }
     type(keybytes(k.keysym.sym, k.keysym.mod));
+}
+
+// Full screen as the player sees it: made by F11, or by the window manager's own command (its
+// key or window menu), of which SDL is not told; the window then covers its whole display.
+bool window::fullscreen() const {
+    if (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN) return true;
+    SDL_Rect d;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(win), &d) != 0) return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(win, &x, &y);
+    SDL_GetWindowSize(win, &w, &h);
+    return x == d.x && y == d.y && w == d.w && h == d.h;
 }
 
 rect window::place() const {

@@ -42,6 +42,7 @@ private:
     void onmouse(int wx, int wy);
     void onbutton(int wx, int wy, int sdlbutton, bool down);
     void onkey(const SDL_KeyboardEvent& k);
+    bool fullscreen() const;
     void present();
     void quitcheck();
     rect place() const;     // the picture's place in window coordinates
@@ -59,6 +60,7 @@ private:
     int wx = -1, wy = -1;  // the window's mouse position; -1 before the mouse was seen
     int held = 0;          // buttons held, in packet bits
     bool cursorshown = true;
+    bool maximized = false;  // the window was maximised when F11 took it to full screen
     escfilter filter;
     bool closed = false;   // the player closed the window
     bool quitsent = false; // ...and the game has been told

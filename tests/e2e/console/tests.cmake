@@ -17,3 +17,19 @@ function(console_qemu_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL console_qemu_test)
+
+# The console game on KMS cards (bochs and virtio at 1920 x 1080, one boot each, side by side):
+# a real 800 x 600 mode with the simulated machine's board, and the console back after every end.
+function(kms_qemu_test)
+  if(TARGET quorvane AND TARGET window-reference)
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+      add_test(NAME e2e.kms_qemu
+               COMMAND Python3::Interpreter ${console_qemu_dir}/kms_qemu.py
+                       $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e.kms_qemu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 PROCESSORS 2)
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL kms_qemu_test)

@@ -261,6 +261,14 @@ TEST(Devices, ReadAgainRepeatsTheLastCharacterOnAnyDevice) {
         EXPECT_EQ(nat::intr10(strdev), -12);
         nat::intr83();  // the character that ended the number is read again
         EXPECT_EQ(nat::intr7(strdev), 'x');
+
+        // before the device is looked at: a number that names none still reads it, once
+        nat::intr17(0);
+        nat::intr83();
+        EXPECT_EQ(nat::intr7(9), 'x');
+        EXPECT_EQ(nat::intr22(), 0);
+        EXPECT_EQ(nat::intr7(9), 3);
+        EXPECT_EQ(nat::intr22(), 3);
     });
 }
 

@@ -80,6 +80,20 @@ TEST(WindowKeys, SendTheConsolesBytes) {
     for (const keycase& k : keycases) EXPECT_EQ(nat::keybytes(k.sym, k.mod), k.bytes) << k.what;
 }
 
+// The whole keypad: with Num Lock off each key is the console's cursor or editing key, with
+// it on each comes as text.
+TEST(WindowKeys, EveryKeypadKeyWithNumLockOffAndOn) {
+    const std::pair<SDL_Keycode, const char*> pad[] = {
+        {SDLK_KP_8, "\x1b[A"},  {SDLK_KP_2, "\x1b[B"},  {SDLK_KP_6, "\x1b[C"},  {SDLK_KP_4, "\x1b[D"},
+        {SDLK_KP_5, "\x1b[G"},  {SDLK_KP_7, "\x1b[1~"}, {SDLK_KP_0, "\x1b[2~"}, {SDLK_KP_PERIOD, "\x1b[3~"},
+        {SDLK_KP_1, "\x1b[4~"}, {SDLK_KP_9, "\x1b[5~"}, {SDLK_KP_3, "\x1b[6~"},
+    };
+    for (auto [sym, bytes] : pad) {
+        EXPECT_EQ(nat::keybytes(sym, 0), bytes) << SDL_GetKeyName(sym);
+        EXPECT_EQ(nat::keybytes(sym, KMOD_NUM), "") << SDL_GetKeyName(sym);
+    }
+}
+
 TEST(WindowKeys, TextComesThroughUnlessCtrlOrAltHeldIt) {
     EXPECT_EQ(nat::textbytes("u", 0), "u");
     EXPECT_EQ(nat::textbytes("U", KMOD_LSHIFT), "U");

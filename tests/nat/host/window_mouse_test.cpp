@@ -178,7 +178,9 @@ TEST(WindowView, WindowPointsMapBackToFramePixels) {
         {{240, 0, 1440, 1080}, 960, 540, {400, 300}},
         {{240, 0, 1440, 1080}, 10, 540, {0, 300}},     // in the left bar: the left edge
         {{240, 0, 1440, 1080}, 1900, 2000, {799, 599}}, // beyond the window
-        {{0, 150, 400, 300}, 200, 299, {400, 298}},     // scaled down
+        {{0, 150, 400, 300}, 200, 299, {401, 299}},     // scaled down: the middle of two
+        {{0, 75, 1000, 750}, 171, 246, {137, 137}},     // 5/4: 171.5 is 137.2 frame pixels in
+        {{0, 75, 1000, 750}, 170, 245, {136, 136}},     // ...and 170.5 is 136.4
     };
     for (auto& c : cases)
         EXPECT_EQ(nat::toframe(c.r, 800, 600, c.wx, c.wy), c.p) << c.wx << "," << c.wy;

@@ -123,6 +123,9 @@ TEST_F(text, eleventh_character_of_a_line_starts_the_next_line) {
 
 TEST_F(text, line_feed_on_the_last_row_scrolls_only_the_window) {
     screen(800, 600, 8);
+    // a picture that differs at every pixel of a row and a column, to the window's edges
+    for (word y = 0; y < 80; y++)
+        for (word x = 0; x < 64; x++) nat::intr41a(x, y, (x * 7 + y * 3) % 200 + 16);
     nat::intr69(0x0407);
     nat::intr70(2, 1, 5, 3, 0, 0);  // pixels x 16-47, y 16-63
     nat::chout6('a');
