@@ -13,6 +13,17 @@ function(console_qemu_test)
                        $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
                WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(e2e.console_qemu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+      # The console session on a real kernel's VT, two boots (cirrus at 8 bits, bochs DRM):
+      # slow, so under a label of its own (ctest -L qemu-session / -LE qemu-session), and left
+      # to the optimised build, since a sanitized game under emulation takes several times as
+      # long and the session's logic is run under the sanitizers on the simulated machine.
+      if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+        add_test(NAME e2e.console_session
+                 COMMAND Python3::Interpreter ${console_qemu_dir}/console_session_qemu.py
+                         $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+                 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        set_tests_properties(e2e.console_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS qemu-session)
+      endif()
     endif()
   endif()
 endfunction()
