@@ -225,11 +225,19 @@ void kmshost::restore() {
     card.setcrtc(console, out.connector);
 }
 
+// The console's own CRTC goes up before master is given away: a stop (which gives the console
+// back without a switch) shows the console's text at once, and the mode the game had stays
+// noted for its return.
 void kmshost::release() {
     if (!on || away) return;
     finishflip(50000);
+    if (!fallen()) {
+        int had = mode;
+        restore();
+        mode = had;
+        card.dropmaster();
+    }
     away = true;
-    if (!fallen()) card.dropmaster();
 }
 
 void kmshost::acquire() {

@@ -86,12 +86,43 @@ TEST(KmsSession, AVtSwitchDropsMasterBeforeLettingGoAndSetsTheModeAgainAfterComi
         during = s.log;
         return 0;
     });
-    const std::vector<std::string> want{"dropmaster (graphics)", "release acknowledged", "acquire acknowledged",
-                                        "setmaster (graphics)", "setcrtc (graphics)"};
+    const std::vector<std::string> want{"setcrtc console (graphics)", "dropmaster (graphics)", "release acknowledged",
+                                        "acquire acknowledged",       "setmaster (graphics)",  "setcrtc (graphics)"};
     EXPECT_EQ(during, want);
     EXPECT_EQ(away, 0x303030u) << "the game drew on the other VT's screen";
     EXPECT_EQ(back, 0x123456u) << "back, what was drawn away is missing";
     EXPECT_EQ(backcorner, 0x123456u);
+}
+
+TEST(KmsSession, AStopShowsTheConsoleAndTheContinueTheWholePictureAgain) {
+    stack s;
+    bool console = false, text = false, mastered = true;
+    std::uint32_t back = 0;
+    int crtcs = 0;
+    s.m.onstop = [&](sim&) {
+        console = s.card.showsconsole();
+        text = s.m.con.kdmode == KD_TEXT;
+        mastered = s.card.master;
+    };
+    kit::run(s.kms, [&]() -> word {
+        intr45(0x103);
+        drawmarks();
+        intr99(0);
+        crtcs = s.card.setcrtcs;
+        s.m.deliver(SIGTSTP);
+        intr82();  // stops here, and goes on when continued
+        s.m.deliver(SIGCONT);
+        intr82();
+        back = s.monitor(799, 599);
+        crtcs = s.card.setcrtcs - crtcs;
+        return 0;
+    });
+    s.session.restore();
+    EXPECT_TRUE(console) << "stopped, the monitor kept the game's picture";
+    EXPECT_TRUE(text);
+    EXPECT_FALSE(mastered) << "stopped, the game kept the card from others";
+    EXPECT_EQ(crtcs, 2) << "the console's CRTC at the stop and the game's mode at the continue";
+    EXPECT_EQ(back, 0x123456u);
 }
 
 TEST(KmsSession, EveryEndPutsTheConsolesCrtcBackBeforeTextMode) {
