@@ -33,6 +33,9 @@ TEST(Lowmem, MappingsAndTheirEndsFitInAWord) {
 
 // In a child of its own: the placement is for the whole process.
 TEST(Lowmem, HighPlacementCrossesTheLineFirstThenStaysAbove) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory occupies 2 to 4 GiB";
+#else
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -51,6 +54,7 @@ TEST(Lowmem, HighPlacementCrossesTheLineFirstThenStaysAbove) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first mapping does not cross 2 GiB, 2: a later one lies below it";
+#endif
 }
 
 }  // namespace
