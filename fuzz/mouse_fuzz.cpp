@@ -1,7 +1,7 @@
 // The mouse on any packet stream: packets polled for the position and for the movement counts,
-// the device opened again, the screen's mode changed under it, and the runtime's own pointer
-// shown, moved and hidden at whatever position the packets reach, on screens of any size. The position and the counts
-// are compared with a model of the device after every poll.
+// the device opened again, the screen's mode or geometry changed under it, and the runtime's
+// own pointer shown, moved and hidden at whatever position the packets reach. The position and
+// the counts are compared with a model of the device after every poll.
 #include "fuzz/check.h"
 #include "fuzz/machine.h"
 #include "nat/dseg.h"
@@ -42,7 +42,7 @@ void expect(bool ok, const char* what) {
 constexpr nat::word modes[] = {0x103, 0x13, 3, 0x111, 0x101};
 
 // One poll: the packet it takes (if one is queued) moves the model.
-bool poll(fuzz::machine& m, model& mod, bool movecounts) {
+void poll(fuzz::machine& m, model& mod, bool movecounts) {
     bool took = !m.mice.packets.empty();
     if (took) mod.packet(m.mice.packets.front(), !movecounts);
     if (movecounts) {
@@ -50,13 +50,12 @@ bool poll(fuzz::machine& m, model& mod, bool movecounts) {
         expect(r->mickdx == mod.totalx && r->mickdy == mod.totaly, "intrinsic 87's counts are not the packets' sum");
         expect(nat::ds.mice.micebut == mod.buttons, "the buttons are not the last packet's");
         mod.totalx = mod.totaly = 0;
-        return took;
+        return;
     }
     const nat::micerec* r = nat::intr86();
     expect(r->micebut == mod.buttons, "the buttons are not the last packet's");
     expect(r->micex == mod.x && r->micey == mod.y, "the position is not the packets' path held inside the screen");
     expect(r->micey_ == mod.h - mod.y, "the downward y is not scrheight less the upward one");
-    return took;
 }
 
 void step(fuzz::machine& m, model& mod, fuzz::reader& in) {

@@ -78,7 +78,9 @@ bool whole(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 20) || !writesheet(data, size)) return -1;
+    if (size > (1u << 20)) return -1;
+    // a file that cannot be written is the harness's own failure (once: its handles used up)
+    if (!writesheet(data, size)) fuzz::fail("writing the sheet", "the file could not be written");
     fuzz::machine m;
     bool drawn = false;
     fuzz::runon(m, [&] {

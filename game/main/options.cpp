@@ -26,6 +26,7 @@ struct option {
     const char* value;  // the value's placeholder when it takes one (--name=VALUE)
     const char* help;   // its line in --help
     effect apply;
+    const program* only = nullptr;  // the one program that has it, or nullptr for both
 };
 
 std::string classic(options& o, const std::string&) {
@@ -43,6 +44,15 @@ std::string ownsheet(options& o, const std::string& path) {
     return "";
 }
 
+std::string display(options& o, const std::string& way) {
+    for (const char* w : {"kms", "fbdev", "shadow"})
+        if (way == w) {
+            o.display = way;
+            return "";
+        }
+    return "--display: WAY is kms, fbdev or shadow";
+}
+
 std::string showhelp(options& o, const std::string&) {
     o.action = options::help;
     return "";
@@ -53,18 +63,22 @@ std::string showversion(options& o, const std::string&) {
     return "";
 }
 
-// A further option (forcing one way of showing the picture, say) is one more row here; its
-// line in --help comes from the row.
+// A further option is one more row here; its line in --help comes from the row.
 const option table[] = {
     {"--classic", nullptr, "play with the classic card set, quorvane-classic.bmp", classic},
     {"--cards", "FILE", "play with the sprite sheet FILE, opened as given", ownsheet},
+    {"--display", "WAY",
+     "show the picture through kms (the monitor set to the game's own mode), fbdev\n"
+     "                  (the framebuffer as it is) or shadow (a converted copy on the framebuffer);\n"
+     "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
+     display, &consoleprogram},
     {"--help", nullptr, "show this help and exit", showhelp},
     {"--version", nullptr, "show the version and exit", showversion},
 };
 
-const option* find(const std::string& name) {
+const option* find(const std::string& name, const program& p) {
     for (const option& op : table)
-        if (name == op.name) return &op;
+        if (name == op.name && (!op.only || op.only == &p)) return &op;
     return nullptr;
 }
 
@@ -72,20 +86,21 @@ const option* find(const std::string& name) {
 std::string take(options& o, const std::string& word, const program& p) {
     std::size_t eq = word.find('=');
     std::string name = word.substr(0, eq);
-    const option* op = find(name);
+    const option* op = find(name, p);
     if (!op) return "unknown option " + name + " (" + p.name + " --help lists the options)";
     if (op->value && eq == std::string::npos) return name + " needs a value: " + name + "=" + op->value;
     if (!op->value && eq != std::string::npos) return name + " takes no value";
     return op->apply(o, eq == std::string::npos ? "" : word.substr(eq + 1));
 }
 
-std::string optionlines() {
+std::string optionlines(const program& p) {
     std::string all;
     auto line = [&](std::string left, const char* help) {
         left.resize(std::max<std::size_t>(left.size() + 2, 16), ' ');
         all += "  " + left + help + "\n";
     };
-    for (const option& op : table) line(std::string(op.name) + (op.value ? std::string("=") + op.value : ""), op.help);
+    for (const option& op : table)
+        if (!op.only || op.only == &p) line(std::string(op.name) + (op.value ? std::string("=") + op.value : ""), op.help);
     line("--", "hand every later word to the runtime, even one that begins with --");
     return all;
 }
@@ -134,7 +149,7 @@ std::string helptext(const program& p) {
            (p.extra ? p.extra : "") +
            "\n"
            "Options:\n" +
-           optionlines() +
+           optionlines(p) +
            "\n"
            "The cards come from the sprite sheet quorvane.bmp, or quorvane-classic.bmp with --classic,\n"
            "looked for in the working folder first, then in " + dir + ".\n"

@@ -22,6 +22,7 @@ extern const program windowprogram;
 struct options {
     enum what { play, help, version, refused } action = play;
     cardset cards = game::cards;  // the sheet the first start reads
+    std::string display;          // the console's way of showing the picture, when forced
     std::vector<std::string> rest;  // the program name, then every word that is not ours
     std::string error;            // when refused: the one line that says why
 

@@ -1,32 +1,57 @@
-// The console game: the real system calls under the runtime, the solitaire on top. A console
-// that does not take the game's mode is given a converted picture of it. On a VT the game
-// borrows the console for its picture and gives it back on every way out; the process the
-// shell started stays behind as the watcher that gives it back even after SIGKILL.
+// The console game: the real system calls under the runtime, the solitaire on top. The picture
+// goes to the monitor through mode setting where the card can be had; else to the framebuffer
+// itself when it takes the game's mode; else a converted picture of it goes to the framebuffer.
+// --display=WAY, or QUORVANE_DISPLAY=WAY, forces one of them (kms, fbdev or shadow). On a VT
+// the game borrows the console for its picture and gives it back on every way out; the process
+// the shell started stays behind as the watcher that gives it back even after SIGKILL.
 #include "game/game.h"
 #include "game/main/options.h"
+#include "nat/host/drm/drm.h"
+#include "nat/host/kms/kms.h"
 #include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
 #include "nat/host/linux/refusals.h"
 #include "nat/host/linux/watch.h"
 #include "nat/host/shadow/shadow.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 int main(int argc, char** argv) {
     // --help and --version are answered before anything of the terminal or the screen is
     // touched.
     game::options opts = game::readoptions(argc, argv, game::consoleprogram);
     if (int status = game::answer(opts, game::consoleprogram); status >= 0) return status;
+    nat::display want = nat::display::automatic;
+    const char* way = opts.display.empty() ? std::getenv("QUORVANE_DISPLAY") : opts.display.c_str();
+    if (!nat::displaynamed(way, want)) {
+        std::fputs("quorvane: QUORVANE_DISPLAY must be kms, fbdev or shadow\n", stderr);
+        return 2;
+    }
     game::cards = opts.cards;
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
     nat::console session(real);
     session.save();
+    // The watcher holds no card: when the game dies, closing it gives the console its own mode
+    // back, and the watcher's KD_TEXT makes that visible.
     nat::watch(session);
     session.take();
-    nat::shadowed host(session);
-    session.hook({&host, [](void* s) { static_cast<nat::shadowed*>(s)->pause(); },
+    nat::shadowed shadow(session, want == nat::display::shadow);
+    nat::host& framebuffer = want == nat::display::fbdev ? static_cast<nat::host&>(session) : shadow;
+    nat::drmcard card;
+    nat::kmshost host(card, framebuffer, want);
+    session.hook({&shadow, [](void* s) { static_cast<nat::shadowed*>(s)->pause(); },
                   [](void* s) { static_cast<nat::shadowed*>(s)->resume(); }, nullptr});
+    // Master is dropped before the switch is let go, and taken again after it is acknowledged;
+    // the console's own CRTC goes back wherever the session gives the console back.
+    session.hook({&host, [](void* k) { static_cast<nat::kmshost*>(k)->release(); },
+                  [](void* k) { static_cast<nat::kmshost*>(k)->acquire(); },
+                  [](void* k) { static_cast<nat::kmshost*>(k)->restore(); }});
     int status = nat::run(opts.argc(), words.data(), host, game::progrm);
     session.restore();
     nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
+    std::fputs(host.notes().c_str(), stderr);  // the KMS card's, likewise
     return status;
 }

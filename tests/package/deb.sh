@@ -14,7 +14,7 @@ cd "$src"
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)" >/dev/null
 rm -rf build/package/packages
-(cd build/package && cpack -G DEB >/dev/null 2>&1)
+cpacked=$(cd build/package && cpack -G DEB 2>&1) || fail "cpack: $cpacked"
 arch=$(dpkg --print-architecture)
 console=(build/package/packages/quorvane_*_"$arch".deb)
 window=(build/package/packages/quorvane-window_*_"$arch".deb)

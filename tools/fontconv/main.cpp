@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
     std::vector<int> drawn = fontconv::mend(sizes);
     if (!drawn.empty()) {
         std::string codes;
-        for (int c : drawn) codes += " " + std::to_string(c);
+        for (int c : drawn) {
+            // Two appends: one operator+ into a temporary trips GCC 12's -Wrestrict at -O3.
+            codes += ' ';
+            codes += std::to_string(c);
+        }
         std::fprintf(stderr, "fontconv: no font shows codes%s right; they are drawn\n", codes.c_str());
     }
     for (std::size_t i = 0; i < sizes.size(); i++)

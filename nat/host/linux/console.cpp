@@ -86,6 +86,10 @@ void console::take() {
 }
 
 void console::restore() {
+    // Another display path puts the console's own picture back first (on a KMS card its CRTC),
+    // so that the text KD_TEXT brings back shows on it at once.
+    for (int i = 0; i < nhooks; i++)
+        if (hooks[i].restore) hooks[i].restore(hooks[i].ctx);
     if (state.vt) {
         in.kdsetmode(state.kdmode);  // first: whatever follows is readable text again
         // Away, the device is another VT's; it set its own mode and colours.
@@ -106,8 +110,6 @@ void console::restore() {
     }
     if (state.tty) in.tcset(state.tio);
     if (state.vt && state.cursor) in.vtwrite(showcursor, sizeof showcursor - 1);
-    for (int i = 0; i < nhooks; i++)
-        if (hooks[i].restore) hooks[i].restore(hooks[i].ctx);
 }
 
 // Whatever the shutdown draws from here on (the pointer taken off) lands in ordinary memory,

@@ -15,8 +15,8 @@
 //              watcher process after the game ended whatever ended it.
 //
 // Another display path joins through hook(): its release and acquire actions run in ordinary
-// context at the host call after the signal; its restore action runs wherever restore() does,
-// a signal handler included, so it may only make async-signal-safe calls.
+// context at the host call after the signal; its restore action runs wherever restore() does
+// (before KD_TEXT), a signal handler included, so it may only make async-signal-safe calls.
 #pragma once
 
 #include "nat/host/host.h"

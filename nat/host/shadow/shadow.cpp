@@ -20,7 +20,7 @@ std::uint64_t micros(const timeval& t) {
 
 }  // namespace
 
-shadowed::shadowed(host& inner) : in(inner) {}
+shadowed::shadowed(host& inner, bool a) : in(inner), always(a) {}
 
 shadowed::~shadowed() {
     unmapdevice();
@@ -30,14 +30,15 @@ shadowed::~shadowed() {
 // ---- deciding ----
 
 bool shadowed::took(const fb_var_screeninfo& w, const fb_var_screeninfo& got, int answer) const {
+    bool own = seen && w.xres == console.xres && w.yres == console.yres && w.bits_per_pixel == console.bits_per_pixel;
+    if (always && !own) return false;
     if (got.bits_per_pixel != w.bits_per_pixel || got.xres != w.xres || got.yres != w.yres) return false;
     if (got.xres_virtual >= w.xres_virtual && got.yres_virtual >= w.yres_virtual) return true;
     // The console's own mode is what the device shows natively, as the runtime drew it at
     // start-up; a second page it silently leaves out is no reason to keep a picture of it. A
     // DRM console refuses the two pages outright instead, and then the shadow keeps them, so
     // that leaving the game does not report a failed switch.
-    return answer == 0 && seen && w.xres == console.xres && w.yres == console.yres &&
-           w.bits_per_pixel == console.bits_per_pixel;
+    return answer == 0 && own;
 }
 
 bool shadowed::start(int fd, const fb_var_screeninfo& w, const fb_var_screeninfo& got) {

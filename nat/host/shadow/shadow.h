@@ -17,7 +17,9 @@ namespace nat {
 
 class shadowed : public host {
 public:
-    explicit shadowed(host& inner);
+    // With always set the shadow keeps every mode but the console's own, even one the device
+    // took (to compare the two ways, or for a device that only claims to take it).
+    explicit shadowed(host& inner, bool always = false);
     ~shadowed() override;
     shadowed(const shadowed&) = delete;
     shadowed& operator=(const shadowed&) = delete;
@@ -84,6 +86,7 @@ private:
     void present();
 
     host& in;
+    bool always;
     bool on = false;
     fb_var_screeninfo want{};      // the mode the runtime asked for and is answered with
     fb_var_screeninfo console{};   // the device as first read: its own geometry

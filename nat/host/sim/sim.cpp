@@ -54,7 +54,11 @@ sim::sim(unsigned width, unsigned height, unsigned bits) {
     std::copy(con.blue, con.blue + 16, fb.blue);
 }
 
+// What the program left open ends with the machine, as a process's files end with it: a
+// program never closes the file it reads its data from, and a run after run in one test
+// process would otherwise use up the process's handles.
 sim::~sim() {
+    for (int fd : files) ::close(fd);
     if (fb.mem) munmap(fb.mem, simmem + guard);
 }
 
@@ -283,8 +287,13 @@ int abovestd(int fd) {
 
 // Handles 0, 1 and 2 are the simulated terminal; every other handle is a file of the real file
 // system (a test's own folder), so nothing reaches the test process's own standard streams.
-int sim::fileopen(const char* path) { return abovestd(::open(path, O_RDONLY)); }
-int sim::filecreate(const char* path) { return abovestd(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666)); }
+int sim::fileopen(const char* path) { return kept(abovestd(::open(path, O_RDONLY))); }
+int sim::filecreate(const char* path) { return kept(abovestd(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666))); }
+
+int sim::kept(int fd) {
+    if (fd >= 0) files.insert(fd);
+    return fd;
+}
 
 // The terminal gives what is typed, at least one byte when anything comes; 0 at its end.
 long sim::fileread(int fd, void* buf, std::size_t n) {
@@ -311,7 +320,11 @@ long sim::fileseek(int fd, long offset) {
     return lseek(fd, offset, SEEK_SET);
 }
 
-int sim::fileclose(int fd) { return terminalfd(fd) ? 0 : ::close(fd); }
+int sim::fileclose(int fd) {
+    if (terminalfd(fd)) return 0;
+    files.erase(fd);
+    return ::close(fd);
+}
 
 // ---- clock ----
 

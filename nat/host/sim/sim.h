@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,8 @@ protected:
     void idle();
     void setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits);
     bool validfb(int fd) const { return fd >= 100 && fd < 100 + fb.opens; }
+    int kept(int fd);                    // fd, noted in files when it is a handle
+    std::set<int> files;                 // handles of files opened and not yet closed
 };
 
 }  // namespace nat

@@ -13,7 +13,36 @@ function(console_qemu_test)
                        $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
                WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(e2e.console_qemu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+      # The console session on a real kernel's VT, two boots (cirrus at 8 bits, bochs DRM):
+      # slow, so under a label of its own (ctest -L qemu-session / -LE qemu-session), and left
+      # to the optimised build, since a sanitized game under emulation takes several times as
+      # long and the session's logic is run under the sanitizers on the simulated machine.
+      if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+        add_test(NAME e2e.console_session
+                 COMMAND Python3::Interpreter ${console_qemu_dir}/console_session_qemu.py
+                         $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+                 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        set_tests_properties(e2e.console_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS qemu-session)
+      endif()
     endif()
   endif()
 endfunction()
 cmake_language(DEFER CALL console_qemu_test)
+
+# The console game on KMS cards (bochs and virtio at 1920 x 1080, one boot each, side by side):
+# a real 800 x 600 mode with the simulated machine's board, VT 2 and back, and the console back
+# after every end. Under a label of its own (ctest -L qemu-kms), and like the session's left to
+# the optimised build: the card's logic runs under the sanitizers on the simulated card.
+function(kms_qemu_test)
+  if(TARGET quorvane AND TARGET window-reference AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+      add_test(NAME e2e.kms_qemu
+               COMMAND Python3::Interpreter ${console_qemu_dir}/kms_qemu.py
+                       $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e.kms_qemu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240 PROCESSORS 2 LABELS qemu-kms)
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL kms_qemu_test)

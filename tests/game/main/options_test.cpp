@@ -127,6 +127,40 @@ TEST(Options, HelpVersionAndRefusalAnswerBeforeTheGame) {
     }
 }
 
+// Only the console game has more than one way to show its picture: the window refuses the
+// option, and --help names it only where it exists.
+TEST(Options, TheConsoleGameChoosesItsDisplayTheWindowHasNone) {
+    struct displaycase {
+        std::vector<std::string> words;
+        const game::program* p;
+        options::what action;
+        std::string display, error;
+    };
+    const std::string window = "quorvane-window: unknown option --display (quorvane-window --help lists the options)";
+    const displaycase cases[] = {
+        {{}, &game::consoleprogram, options::play, "", ""},
+        {{"--display=kms"}, &game::consoleprogram, options::play, "kms", ""},
+        {{"--display=fbdev"}, &game::consoleprogram, options::play, "fbdev", ""},
+        {{"--display=kms", "--display=shadow"}, &game::consoleprogram, options::play, "shadow", ""},
+        {{"--display=drm"}, &game::consoleprogram, options::refused, "", "quorvane: --display: WAY is kms, fbdev or shadow"},
+        {{"--display="}, &game::consoleprogram, options::refused, "", "quorvane: --display: WAY is kms, fbdev or shadow"},
+        {{"--display"}, &game::consoleprogram, options::refused, "", "quorvane: --display needs a value: --display=WAY"},
+        {{"--display=kms"}, &game::windowprogram, options::refused, "", window},
+    };
+    for (const displaycase& k : cases) {
+        SCOPED_TRACE(std::string(k.p->name) + (k.words.empty() ? "" : " " + k.words.back()));
+        options o = read(k.words, *k.p);
+        EXPECT_EQ(o.action, k.action);
+        EXPECT_EQ(o.error, k.error);
+        if (k.action == options::play) {
+            EXPECT_EQ(o.display, k.display);
+        }
+    }
+    EXPECT_NE(game::helptext(game::consoleprogram).find("  --display=WAY "), std::string::npos);
+    EXPECT_NE(game::helptext(game::consoleprogram).find("QUORVANE_DISPLAY=WAY"), std::string::npos);
+    EXPECT_EQ(game::helptext(game::windowprogram).find("--display"), std::string::npos);
+}
+
 // The words that are not ours reach the runtime's string device as before, each with a blank.
 std::string stringdevice;
 nat::word readstringdevice() {

@@ -349,6 +349,29 @@ TEST_F(Files, TheStandardHandlesAreTheMachinesTerminal) {
     });
 }
 
+// A program never closes the sheet it reads; one machine after another in one process (a test
+// program, a fuzzing run) must not use up the process's handles.
+TEST_F(Files, TheMachineClosesWhatTheProgramLeftOpen) {
+    put("in.txt", "x");
+    word left = -1, closed = -1;
+    int reused = -1;
+    {
+        nat::sim other;
+        kit::within(other, [&] {
+            closed = openfile("in.txt", 0);
+            left = openfile("in.txt", 0);
+            nat::intr32(closed);
+        });
+        reused = ::open("in.txt", O_RDONLY);  // the test's own, with the closed one's number
+        ASSERT_GE(left, 3);
+        EXPECT_EQ(reused, closed);
+        EXPECT_NE(fcntl(left, F_GETFD), -1) << "open while the machine runs";
+    }
+    EXPECT_EQ(fcntl(left, F_GETFD), -1) << "left open by the program, closed with the machine";
+    EXPECT_NE(fcntl(reused, F_GETFD), -1) << "closed by the program: the number is no longer the machine's";
+    ::close(reused);
+}
+
 TEST_F(Files, StartAndRestartRewindTheAttachedFiles) {
     put("in.txt", "pq");
     std::vector<word> firsts;

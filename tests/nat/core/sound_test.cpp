@@ -189,13 +189,13 @@ TEST(Player, GetsTheNameAsOneArgumentAndIsCollected) {
     rmdir(dir.c_str());
 }
 
-// True when process pid has ended and waits to be collected.
+// True when process pid has ended and waits to be collected. Asked of the kernel without
+// collecting it: under an emulator the child has threads of its own, and its main thread shows
+// as ended in /proc before the whole process can be collected.
 bool zombie(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(f, line);
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
 }
 
 // Signals of children that end together merge into one: one run of the handler collects them

@@ -1,0 +1,377 @@
+#!/usr/bin/env python3
+"""The console game as a good citizen of a real kernel's VT, on two displays in one boot each:
+cirrus (legacy fbdev that takes the game's 800x600x8 mode) and bochs (DRM, 32 bits, where the
+game's picture is converted). On each:
+
+  - the board survives text written to the VT by another process and a kernel message;
+  - chvt 2: nothing of the game shows there, the mouse there moves nothing; chvt 1: the
+    board is back whole, the pointer where it was;
+  - after SIGTERM, SIGHUP, SIGSEGV and SIGKILL sent to the game, and after the run-time error
+    of a missing sprite sheet: the VT shows the text written to it, the terminal modes are
+    the ones from before (echo and line editing included) and so is the video mode.
+
+A shell in the guest on the serial line takes one command at a time; the screen is looked at
+with QMP screendumps.
+
+usage: console_session_qemu.py QUORVANE WINDOW-REFERENCE SHEET   (run from the build folder)
+Exit status 0 passed, 1 failed, 77 skipped (the emulator, a kernel or busybox is missing).
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import console_qemu as base  # noqa: E402
+
+# The shell on the serial line. Every answer is one line that starts with "DONE".
+INIT = r"""#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+for m in {modules}; do modprobe $m; done
+for i in $(seq 100); do [ -e /dev/fb0 ] && [ -e /dev/input/mice ] && break; sleep 0.1; done
+exec < /dev/ttyS0 > /dev/ttyS0 2>&1
+stty -echo
+fbmode() {{ echo "$(cat /sys/class/graphics/fb0/virtual_size)x$(cat /sys/class/graphics/fb0/bits_per_pixel)"; }}
+ttymode() {{ stty -g < /dev/tty1; }}
+game() {{
+  G=$(pidof quorvane); W=
+  for p in $(pidof quorvane); do
+    pp=$(cut -d' ' -f4 /proc/$p/stat)
+    for q in $(pidof quorvane); do [ "$q" = "$pp" ] && G=$p && W=$pp; done
+  done
+}}
+gone() {{ for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && return; sleep 0.1; done; }}
+echo "DONE ready $(fbmode) $(ttymode)"
+while read cmd arg; do
+  case "$cmd" in
+    start) cd $arg; openvt -c 1 -s -w -- /game/quorvane > /dev/null 2>&1 &
+           for i in $(seq 100); do game; [ -n "$G" ] && break; sleep 0.1; done
+           echo "DONE start $G $W" ;;
+    kill) game; kill -$arg $G; gone; echo "DONE kill $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    wait) gone; echo "DONE wait $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    text) echo "another process writes to the VT" > /dev/tty1
+          echo "<2>quorvane test: a kernel message" > /dev/kmsg
+          echo "DONE text" ;;
+    banner) for i in $(seq 30); do echo "################################################" > /dev/tty1; done
+            echo "DONE banner" ;;
+    chvt) chvt $arg; echo "DONE chvt $arg" ;;
+    "") ;;
+    *) echo "DONE unknown $cmd" ;;
+  esac
+done
+"""
+
+DISPLAYS = [
+    # name, QEMU display, modules, significant bits of a colour channel on the screen
+    ("cirrus", "cirrus", ["cirrusfb", "psmouse"], 6),
+    ("bochs", "std", ["bochs", "psmouse"], 8),
+]
+CLOCK = (700, 0, 800, 17)  # the clock ticks on; left out where pictures are compared
+
+
+def skip(why):
+    print("SKIP: " + why, flush=True)
+    sys.exit(77)
+
+
+class Failed(Exception):
+    pass
+
+
+def initramfs(work, game, sheet, version, mods):
+    root = os.path.join(work, "root")
+    for d in ["bin", "proc", "sys", "dev", "game", "tmp"]:
+        os.makedirs(os.path.join(root, d), exist_ok=True)
+    shutil.copy("/bin/busybox", os.path.join(root, "bin/busybox"))
+    found = base.modules(version, mods)
+    if not found:
+        return None
+    kbase, files = found
+    target = os.path.join(root, "lib/modules", version)
+    for path in files:
+        os.makedirs(os.path.dirname(os.path.join(target, path)), exist_ok=True)
+        shutil.copy(os.path.join(kbase, path), os.path.join(target, path))
+    with open(os.path.join(target, "modules.dep"), "w") as f:
+        for path, needs in files.items():
+            f.write("%s: %s\n" % (path, " ".join(needs)))
+    shutil.copy(game, os.path.join(root, "game/quorvane"))
+    shutil.copy(sheet, os.path.join(root, "game/quorvane.bmp"))
+    for line in subprocess.run(["ldd", game], capture_output=True, text=True, check=True).stdout.splitlines():
+        parts = line.split()
+        lib = parts[2] if "=>" in parts and len(parts) > 2 else parts[0]
+        if lib.startswith("/"):
+            dest = os.path.join(root, lib.lstrip("/"))
+            os.makedirs(os.path.dirname(dest), exist_ok=True)
+            shutil.copy(lib, dest)
+    with open(os.path.join(root, "init"), "w") as f:
+        f.write(INIT.format(modules=" ".join(mods)))
+    os.chmod(os.path.join(root, "init"), 0o755)
+    image = os.path.join(work, "initrd-" + mods[0])
+    listing = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
+    with open(image, "wb") as out:
+        subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=root, input=listing, stdout=out, check=True)
+    shutil.rmtree(root)
+    return image
+
+
+class Shell:
+    """The guest's shell on the serial line."""
+
+    def __init__(self, path, deadline):
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX)
+                self.sock.connect(path)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+        self.buf = b""
+        self.log = ""
+
+    def answer(self, timeout):
+        end = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.buf:
+                line, self.buf = self.buf.split(b"\n", 1)
+                text = line.decode(errors="replace").strip()
+                self.log += text + "\n"
+                if text.startswith("DONE"):
+                    return text.split()[1:]
+            left = end - time.monotonic()
+            if left <= 0:
+                raise Failed("no answer from the guest; serial console:\n" + self.log[-1500:])
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(4096)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise Failed("the guest closed its serial line; serial console:\n" + self.log[-1500:])
+            self.buf += chunk
+
+    def run(self, command, timeout=30):
+        # The guest's UART hands bytes on only at its FIFO's trigger level: blank lines push
+        # the command through, and the shell skips them.
+        self.sock.sendall(command.encode() + b"\n" * 16)
+        return self.answer(timeout)[1:]
+
+
+class Check:
+    def __init__(self, name, bits, ref, qmp, shell, dump):
+        self.name, self.bits, self.ref, self.qmp, self.shell, self.dump = name, bits, ref, qmp, shell, dump
+        self.felt = ref.getpixel((795, 595))
+        self.ok = []
+
+    def look(self):
+        for _ in range(20):
+            if "error" not in self.qmp.call("screendump", filename=self.dump):
+                return base.readppm(self.dump)
+            time.sleep(0.2)
+        raise Failed("no screendump")
+
+    def keep(self, shot, label):
+        out = os.path.join(os.getcwd(), "test-output")
+        os.makedirs(out, exist_ok=True)
+        shutil.copy(self.dump, os.path.join(out, "console-session-%s-%s.ppm" % (self.name, label)))
+        return shot
+
+    def same(self, a, b):
+        if self.bits == 8:
+            return a == b
+        shift = 8 - self.bits
+        return len(a) == len(b) and all((x >> shift) == (y >> shift) for x, y in zip(a, b))
+
+    def offset(self, shot):
+        return (shot.width - 800) // 2, (shot.height - 600) // 2
+
+    def board(self, shot):
+        """The static parts of the board where the game draws them."""
+        if shot.width < 800 or shot.height < 600:
+            return False
+        dx, dy = self.offset(shot)
+        return all(self.same(shot.crop((x0 + dx, y0 + dy, x1 + dx, y1 + dy)), self.ref.crop((x0, y0, x1, y1)))
+                   for x0, y0, x1, y1 in base.STATIC.values())
+
+    def picture(self, shot):
+        """The game's whole picture but the clock, to compare two moments."""
+        dx, dy = self.offset(shot)
+        rows = []
+        for y in range(600):
+            x0 = CLOCK[0] if CLOCK[1] <= y < CLOCK[3] else 800
+            rows.append(shot.crop((dx, dy + y, dx + x0, dy + y + 1)))
+        return rows
+
+    def feltpixels(self, shot):
+        shift = 8 - self.bits
+        f = [c >> shift for c in self.felt]
+        d = shot.data
+        return sum(1 for i in range(0, len(d), 3 * 7)
+                   if (d[i] >> shift, d[i + 1] >> shift, d[i + 2] >> shift) == tuple(f))
+
+    def until(self, what, seconds):
+        end = time.monotonic() + seconds
+        shot = None
+        while time.monotonic() < end:
+            shot = self.look()
+            if what(shot):
+                return shot
+            time.sleep(0.3)
+        return None
+
+    def passed(self, text):
+        self.ok.append(text)
+
+    # ---- the checks ----
+
+    def dealt(self):
+        """Starts the game and waits until the deal is over (the pointer at the centre)."""
+        self.shell.run("start /game")
+        rx, ry = base.REF_POINTER
+        shot = self.until(lambda s: self.board(s) and all(
+            self.same(s.getpixel((self.offset(s)[0] + rx + c, self.offset(s)[1] + ry + r)),
+                      self.ref.getpixel((rx + c, ry + r)))
+            for r, cells in enumerate(base.ARROW) for c, v in enumerate(cells) if v != " "), 60)
+        if not shot:
+            self.keep(self.look(), "deal")
+            raise Failed("the dealt board never showed")
+        return shot
+
+    def text(self, before):
+        self.shell.run("text")
+        time.sleep(1.0)
+        after = self.keep(self.look(), "text")
+        if self.picture(after) != self.picture(before):
+            raise Failed("text written to the VT or a kernel message changed the picture")
+        self.passed("text on the VT and a kernel message leave the board alone")
+
+    def switch(self, before):
+        self.shell.run("chvt 2", timeout=20)
+        time.sleep(1.0)
+        away = self.keep(self.look(), "vt2")
+        self.qmp.call("input-send-event", events=[
+            {"type": "rel", "data": {"axis": "x", "value": 80}},
+            {"type": "rel", "data": {"axis": "y", "value": 50}}])
+        time.sleep(1.5)
+        later = self.keep(self.look(), "vt2-mouse")
+        for shot in (away, later):
+            if self.board(shot) or self.feltpixels(shot):
+                raise Failed("the game's picture shows on VT 2")
+        self.shell.run("chvt 1", timeout=20)
+        back = self.until(lambda s: self.picture(s) == self.picture(before), 10)
+        if not back:
+            self.keep(self.look(), "vt1")
+            raise Failed("back on VT 1 the board is not whole, or the mouse on VT 2 moved the pointer")
+        self.passed("chvt 2 shows nothing of the game, its mouse moves nothing; back on VT 1 the board is whole")
+
+    def giveback(self, how, answer, start):
+        """After the game ended: the modes as at boot, and the VT shows what is written to it."""
+        mode, tio = answer[0], answer[1]
+        left = answer[2:]
+        if left:
+            raise Failed("%s: quorvane still running (%s)" % (how, " ".join(left)))
+        if mode != start[0]:
+            raise Failed("%s: video mode %s, before %s" % (how, mode, start[0]))
+        if tio != start[1]:
+            raise Failed("%s: terminal modes %s, before %s" % (how, tio, start[1]))
+        first = self.look()
+        self.shell.run("banner")
+        shown = self.until(lambda s: s.data != first.data and not self.feltpixels(s), 5)
+        if not shown:
+            self.keep(self.look(), "after-" + how)
+            raise Failed("%s: the VT does not show text written to it" % how)
+        self.passed("after %s: text readable, terminal and video modes as before" % how)
+
+    def ends(self, start):
+        for sig in ["HUP", "SEGV", "KILL"]:
+            self.shell.run("start /game")
+            if not self.until(self.board, 60):
+                raise Failed("the board never showed for the %s run" % sig)
+            self.giveback("SIG" + sig, self.shell.run("kill " + sig), start)
+        self.shell.run("start /tmp")  # no sheet there
+        self.giveback("the missing sheet", self.shell.run("wait"), start)
+
+
+def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work):
+    initrd = initramfs(work, game, sheet, version, mods)
+    if not initrd:
+        skip("the kernel has no %s modules" % " and ".join(mods))
+    qmpsock = os.path.join(work, "qmp-" + name)
+    sersock = os.path.join(work, "serial-" + name)
+    vm = subprocess.Popen(
+        [qemu, "-accel", "tcg", "-m", "512", "-nodefaults", "-display", "none", "-vga", display,
+         "-kernel", image, "-initrd", initrd, "-append", "console=tty0 console=ttyS0 panic=-1 quiet",
+         "-qmp", "unix:%s,server=on,wait=off" % qmpsock,
+         "-chardev", "socket,id=ser,path=%s,server=on,wait=off" % sersock, "-serial", "chardev:ser",
+         "-no-reboot"],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    started = time.monotonic()
+    try:
+        try:
+            qmp = base.Qmp(qmpsock, started + 10)
+            shell = Shell(sersock, started + 10)
+        except OSError:
+            vm.kill()
+            skip("the emulator did not start: " + vm.communicate()[0].decode(errors="replace")[-500:])
+        check = Check(name, bits, ref, qmp, shell, os.path.join(work, "screen-%s.ppm" % name))
+        start = shell.answer(60)[1:]
+        shot = check.dealt()
+        check.text(shot)
+        check.switch(shot)
+        check.giveback("SIGTERM", shell.run("kill TERM"), start)
+        check.ends(start)
+        return check.ok, time.monotonic() - started
+    finally:
+        vm.kill()
+        vm.wait()
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    game, reference, sheet = (os.path.abspath(a) for a in sys.argv[1:])
+    for f in (game, reference, sheet):
+        if not os.path.exists(f):
+            print("FAIL: " + f + " is not built")
+            return 1
+    if os.uname().machine != "x86_64":
+        skip("the emulated PC runs x86-64 programs; this machine is " + os.uname().machine)
+    qemu = shutil.which("qemu-system-x86_64")
+    if not qemu:
+        skip("no qemu-system-x86_64")
+    if not os.path.exists("/bin/busybox") or not shutil.which("cpio") or not shutil.which("convert"):
+        skip("no busybox, cpio or ImageMagick")
+    k = base.kernel()
+    if not k:
+        skip("no kernel with its modules in /boot and /lib/modules")
+    image, version = k
+    with tempfile.TemporaryDirectory() as work:
+        refpng = os.path.join(work, "dealt.png")
+        shutil.copy(sheet, os.path.join(work, "quorvane.bmp"))
+        subprocess.run([reference, refpng, os.path.join(work, "refused.png")], cwd=work, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL)
+        ref = base.Picture(subprocess.run(["convert", refpng, "-depth", "8", "ppm:-"], capture_output=True,
+                                          check=True, timeout=30).stdout)
+        failed = False
+        for name, display, mods, bits in DISPLAYS:
+            try:
+                ok, took = boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work)
+                for line in ok:
+                    print("ok   %s: %s" % (name, line))
+                print("     %s: %.0f s" % (name, took), flush=True)
+            except Failed as e:
+                print("FAIL %s: %s" % (name, e), flush=True)
+                failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
