@@ -203,18 +203,19 @@ void console::coming() {
     runhooks(&consolehooks::acquire);
 }
 
+// Off a VT only the terminal's modes go back while stopped, and are taken again.
 void console::stopping() {
-    if (!ours()) {
-        in.resignal(SIGTSTP);
-        in.onsignal(SIGTSTP, ondeferred, false);
-        return;
+    bool mine = ours();
+    if (mine) {
+        aside();
+        if (!gone) runhooks(&consolehooks::release);
     }
-    aside();
-    if (!gone) runhooks(&consolehooks::release);
-    restore();
+    if (taken && !givenback) restore();
     in.resignal(SIGTSTP);  // returns once the process is continued
     in.onsignal(SIGTSTP, ondeferred, false);
+    if (!taken || givenback) return;
     if (game.havetio) in.tcset(game.tio);
+    if (!mine) return;
     in.kdsetmode(KD_GRAPHICS);
     vt_mode m{};
     m.mode = VT_PROCESS;

@@ -74,6 +74,7 @@ protected:
             kill(shell, SIGKILL);
             waitpid(shell, nullptr, 0);
         }
+        if (report[0] >= 0) ::close(report[0]);
         if (game > 0) kill(game, SIGKILL);
         if (program > 0) kill(program, SIGKILL);
         ::close(slave);
@@ -98,6 +99,11 @@ protected:
         dup2(out >= 0 ? out : tty, 1);
         pid_t p = fork();
         if (p == 0) {
+            // A job of its own in the foreground, as a shell starts one.
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(0, getpid());
+            signal(SIGTTOU, SIG_DFL);
             nat::linuxhost real;
             nat::console session(real);
             session.save();
@@ -111,10 +117,16 @@ protected:
             session.restore();
             _exit(status);
         }
+        // A job that stopped is reported as 1000 + the stopping signal, and waited for again.
         int status = 0;
-        waitpid(p, &status, 0);
-        int shown = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        if (write(report[1], &shown, sizeof shown) != sizeof shown) _exit(1);
+        for (;;) {
+            waitpid(p, &status, WUNTRACED);
+            int shown = WIFSTOPPED(status)    ? 1000 + WSTOPSIG(status)
+                        : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                              : WEXITSTATUS(status);
+            if (write(report[1], &shown, sizeof shown) != sizeof shown) _exit(1);
+            if (!WIFSTOPPED(status)) break;
+        }
         for (;;) pause();
     }
 
@@ -148,16 +160,15 @@ protected:
         int shown = -1;
         pollfd p{report[0], POLLIN, 0};
         if (poll(&p, 1, 5000) == 1 && read(report[0], &shown, sizeof shown) != sizeof shown) shown = -1;
-        ::close(report[0]);
         return shown;
     }
 
     // The terminal's modes as before, within a few seconds (a process that outlives the
     // watcher restores them on its own).
-    bool restored() {
+    bool restored(bool back = true) {
         for (int i = 0; i < 300; i++) {
             termios now{};
-            if (tcgetattr(slave, &now) == 0 && sameterminal(now, before)) return true;
+            if (tcgetattr(slave, &now) == 0 && sameterminal(now, before) == back) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -196,9 +207,27 @@ TEST_F(Session, EveryEndBySignalGivesTheTerminalBack) {
         kill(game, SIGKILL);
         kill(shell, SIGKILL);
         waitpid(shell, nullptr, 0);
+        ::close(report[0]);
+        report[0] = -1;
         game = program = shell = 0;
         tcsetattr(slave, TCSANOW, &before);
     }
+}
+
+// A stop gives the terminal back and stops the whole job, so the shell gets its prompt; the
+// continue (a shell's fg, to every process of the job) takes the terminal again.
+TEST_F(Session, AStopGivesTheTerminalBackUntilTheJobContinues) {
+    start(waiter);
+    ASSERT_TRUE(ready()) << seen;
+    kill(game, SIGTSTP);
+    EXPECT_EQ(finish(), 1000 + SIGSTOP) << "the shell did not see the job stop";
+    EXPECT_TRUE(restored()) << "stopped, the terminal stayed raw";
+    kill(program, SIGCONT);
+    kill(game, SIGCONT);
+    EXPECT_TRUE(restored(false)) << "continued, the game did not take the terminal again";
+    kill(game, SIGTERM);
+    EXPECT_EQ(finish(), 128 + SIGTERM);
+    EXPECT_TRUE(restored());
 }
 
 // With no watcher behind it, so that the game's own handling is what restores.
