@@ -95,21 +95,25 @@ def modules(version, names):
     return base, out
 
 
-def initramfs(work, game, sheet, version):
+def initramfs(work, game, sheet, version, mods=None, init=None):
+    """An initramfs with busybox, the modules mods need, the game, its sheet and libraries, and
+    init (the text of /init; by default this test's own); None when a module is missing."""
+    mods = mods or MODULES
+    init = init or INIT.format(modules=" ".join(mods))
     root = os.path.join(work, "root")
     for d in ["bin", "proc", "sys", "dev", "game", "tmp"]:
         os.makedirs(os.path.join(root, d), exist_ok=True)
     shutil.copy("/bin/busybox", os.path.join(root, "bin/busybox"))
-    found = modules(version, MODULES)
+    found = modules(version, mods)
     if not found:
         return None
-    base, mods = found
+    base, files = found
     target = os.path.join(root, "lib/modules", version)
-    for path in mods:
+    for path in files:
         os.makedirs(os.path.dirname(os.path.join(target, path)), exist_ok=True)
         shutil.copy(os.path.join(base, path), os.path.join(target, path))
     with open(os.path.join(target, "modules.dep"), "w") as f:
-        for path, needs in mods.items():
+        for path, needs in files.items():
             f.write("%s: %s\n" % (path, " ".join(needs)))
     shutil.copy(game, os.path.join(root, "game/quorvane"))
     shutil.copy(sheet, os.path.join(root, "game/quorvane.bmp"))
@@ -122,7 +126,7 @@ def initramfs(work, game, sheet, version):
             os.makedirs(os.path.dirname(dest), exist_ok=True)
             shutil.copy(lib, dest)
     with open(os.path.join(root, "init"), "w") as f:
-        f.write(INIT.format(modules=" ".join(MODULES)))
+        f.write(init)
     os.chmod(os.path.join(root, "init"), 0o755)
     image = os.path.join(work, "initrd")
     files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout

@@ -22,7 +22,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_qemu import REF_POINTER, STATIC, Picture, Qmp, kernel, modules, pointer_at, readppm  # noqa: E402
+from console_qemu import REF_POINTER, STATIC, Picture, Qmp, initramfs, kernel, pointer_at, readppm  # noqa: E402
 
 NATIVE = (1920, 1080)
 DISPLAYS = {
@@ -75,41 +75,6 @@ poweroff -f
 def skip(why):
     print("SKIP: " + why, flush=True)
     sys.exit(77)
-
-
-def initramfs(work, game, sheet, version, mods):
-    root = os.path.join(work, "root")
-    for d in ["bin", "proc", "sys", "dev", "game", "tmp"]:
-        os.makedirs(os.path.join(root, d), exist_ok=True)
-    shutil.copy("/bin/busybox", os.path.join(root, "bin/busybox"))
-    found = modules(version, mods + ["psmouse"])
-    if not found:
-        return None
-    base, files = found
-    target = os.path.join(root, "lib/modules", version)
-    for path in files:
-        os.makedirs(os.path.dirname(os.path.join(target, path)), exist_ok=True)
-        shutil.copy(os.path.join(base, path), os.path.join(target, path))
-    with open(os.path.join(target, "modules.dep"), "w") as f:
-        for path, needs in files.items():
-            f.write("%s: %s\n" % (path, " ".join(needs)))
-    shutil.copy(game, os.path.join(root, "game/quorvane"))
-    shutil.copy(sheet, os.path.join(root, "game/quorvane.bmp"))
-    for line in subprocess.run(["ldd", game], capture_output=True, text=True, check=True).stdout.splitlines():
-        parts = line.split()
-        lib = parts[2] if "=>" in parts and len(parts) > 2 else parts[0]
-        if lib.startswith("/"):
-            dest = os.path.join(root, lib.lstrip("/"))
-            os.makedirs(os.path.dirname(dest), exist_ok=True)
-            shutil.copy(lib, dest)
-    with open(os.path.join(root, "init"), "w") as f:
-        f.write(INIT.format(modules=" ".join(mods + ["psmouse"]), ends=" ".join(ENDS)))
-    os.chmod(os.path.join(root, "init"), 0o755)
-    image = os.path.join(work, "initrd")
-    names = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
-    with open(image, "wb") as out:
-        subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=root, input=names, stdout=out, check=True)
-    return image
 
 
 def board(shot, ref):
@@ -201,7 +166,8 @@ def run(name, qemu, k, game, ref, sheet, out, results):
     image, version = k
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        initrd = initramfs(work, game, sheet, version, DISPLAYS[name][1])
+        mods = DISPLAYS[name][1] + ["psmouse"]
+        initrd = initramfs(work, game, sheet, version, mods, INIT.format(modules=" ".join(mods), ends=" ".join(ENDS)))
         if not initrd:
             results[name] = ("skip", "the kernel has no %s modules" % name)
             return
