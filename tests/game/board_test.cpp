@@ -297,6 +297,32 @@ TEST(Board, ACrowdedColumnLeavesTheTopOfEveryCardInSight) {
     }
 }
 
+// The arrow cell by cell: "#" in colour 3, "." in 15, "-" leaves the picture as it was; its
+// tip is the point the mouse is at.
+TEST(Pointer, TheArrowCellByCell) {
+    const char* shape[21] = {
+        "#-----------", "##----------", "#.#---------", "#..#--------", "#...#-------", "#....#------",
+        "#.....#-----", "#......#----", "#.......#---", "#........#--", "#.........#-", "#......#####",
+        "#...#..#----", "#..##..#----", "#.#--#..#---", "##---#..#---", "#-----#..#--", "------#..#--",
+        "-------#..#-", "-------#..#-", "--------##--",
+    };
+    workdir w("arrow");
+    nat::sim m;
+    script s;
+    std::vector<std::uint8_t> before;
+    s.at(park).at([&](nat::sim& mm) { before = frame(mm); }).at([](nat::sim& mm) { moveto(mm, 403, 101); });
+    s.at([&](nat::sim& mm) {
+        ASSERT_EQ(game::g.curx, 403);
+        for (int r = 0; r < 21; r++)
+            for (int c = 0; c < 12; c++) {
+                int want = shape[r][c] == '#' ? 3 : shape[r][c] == '.' ? 15 : before[size_t(800 * (101 + r) + 403 + c)];
+                EXPECT_EQ(px(mm, 403 + c, 101 + r), want) << "row " << r << " column " << c;
+            }
+    });
+    EXPECT_EQ(run(m, s), 0);
+    EXPECT_TRUE(s.ended);
+}
+
 // The pointer moves over cards and buttons, to the right and bottom edges and back, and leaves
 // nothing behind: while it is away the picture differs from the one before only under the two
 // places, and when it is back it is the same to the byte, the hidden page included.

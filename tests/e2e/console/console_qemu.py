@@ -42,7 +42,9 @@ for m in {modules}; do modprobe $m; done
 for i in $(seq 100); do [ -e /dev/fb0 ] && [ -e /dev/input/mice ] && break; sleep 0.1; done
 echo STARTING > /dev/ttyS0
 cd /game
-openvt -c 1 -s -w ./quorvane
+# The card would give the game a real 800x600 mode (kms_qemu.py checks that); here the shadow
+# frame on the framebuffer that keeps its own mode is the path under test.
+QUORVANE_DISPLAY=shadow openvt -c 1 -s -w ./quorvane
 echo "GAME-ENDED $?" > /dev/ttyS0
 poweroff -f
 """

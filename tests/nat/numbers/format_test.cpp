@@ -62,6 +62,8 @@ TEST(Writing, EveryLayoutRoundsPadsAndCarries) {
         {0, 0, 7.0, " 7E+000"},
         {0, 1, -1e150, "-1.0E+150"},
         {0, 2, 2.5e-300, " 2.50E-300"},
+        {0, 1, 10.0, " 1.0E+001"},  // exactly a power of ten: the next exponent
+        {0, 1, 1.0, " 1.0E+000"},
         // engineering: exponent a multiple of three, one to three integer digits
         {-1, 2, 123456.0, " 123.46E+003"},
         {-1, 1, 999.96, "   1.0E+003"},
@@ -69,6 +71,8 @@ TEST(Writing, EveryLayoutRoundsPadsAndCarries) {
         {-1, 2, 0.0, "   0.00E+000"},
         {-1, 2, 0.000123, " 123.00E-006"},
         {-7, 0, -45e6, " -45E+006"},
+        {-1, 1, 1000.0, "   1.0E+003"},
+        {-1, 1, 1.0, "   1.0E+000"},
         // the special values write their names and nothing else, whatever the format
         {5, 5, nan, "NAN"},
         {0, 2, -nan, "NAN"},
