@@ -41,8 +41,8 @@ public:
     // why the card could not be had, a card lost on the way.
     const std::string& notes() const { return said; }
 
-    // The console is switching away: stop showing, give up master (the caller then lets the
-    // switch go ahead).
+    // The console is switching away (or the game stops): stop showing, put the console's own
+    // CRTC up and give up master; the caller then lets the switch go ahead.
     void release();
     // Back again: take master, set the mode again and show the picture whole; when master
     // cannot be had, the picture goes through the fallback's framebuffer.
