@@ -59,23 +59,26 @@ const char* screenfault() {
     // the console's own depth at start-up may be any bits per pixel
     if (d != 0 && d != 8 && d != 16 && d != 24 && d != 32 && d != s.scrdepth0) return "scrdepth is no depth code";
     if (!ds.pfont8 || !ds.pfont14 || !ds.pfont16) return "a font pointer is null";
-    if (ds.fbp && s.framebuf == nat::addr(ds.fbp) && s.scrwidth > 0 && s.scrheight2 > 0) {
-        unsigned long long need =
-            static_cast<unsigned long long>(s.scrwidth) * static_cast<unsigned long long>(s.scrheight2) * nat::pixbytes(d);
+    // the point routines take both sizes unsigned, so a negative one reaches far
+    if (ds.fbp && s.framebuf == nat::addr(ds.fbp)) {
+        unsigned __int128 need = static_cast<unsigned __int128>(static_cast<nat::uword>(s.scrwidth)) *
+                                 static_cast<nat::uword>(s.scrheight2) * nat::pixbytes(d);
         if (need > ds.fblen) return "drawing reaches past the end of the device mapping";
     }
     return nullptr;
 }
 
-// The position is held inside the screen once an open has centred it there.
+// The position is held inside the screen once an open has centred it there (a screen of a
+// negative size has no inside: the limits put the position at the size itself).
 const char* mousefault() {
     if (ds.micefd < 0) return nullptr;
     const nat::micerec& m = ds.mice;
-    if (!within(m.micex, 0, ds.scr.scrwidth) || !within(m.micey, 0, ds.scr.scrheight))
+    bool sized = ds.scr.scrwidth >= 0 && ds.scr.scrheight >= 0;
+    if (sized && (!within(m.micex, 0, ds.scr.scrwidth) || !within(m.micey, 0, ds.scr.scrheight)))
         return "the mouse position is outside 0 .. scrwidth, 0 .. scrheight";
     if (!within(m.micebut, 0, 7)) return "micebut has bits besides the three buttons";
     if (!within(ds.micedx, -256, 255) || !within(ds.micedy, -256, 255)) return "a packet movement beyond 9 bits";
-    if (ds.mouseptron != 0 && (!within(ds.mousex, 0, ds.scr.scrwidth) || !within(ds.mousey, 0, ds.scr.scrheight)))
+    if (sized && ds.mouseptron != 0 && (!within(ds.mousex, 0, ds.scr.scrwidth) || !within(ds.mousey, 0, ds.scr.scrheight)))
         return "the runtime pointer stands outside the screen";
     return nullptr;
 }

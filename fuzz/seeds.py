@@ -55,7 +55,9 @@ put('mouse','packets',bytes([0,0x09,0x05,0xFE, 0,0x29,0x05,0xFE, 4, 3,0x08,0x10,
 put('mouse','edges',bytes([0,0x18,0x01,0x00]*6+[0,0x08,0xFF,0x00]*7+[0,0x08,0,0xFF]*4+[0,0x28,0,0x01]*4))
 put('mouse','pointer',bytes([6|8]+[7,0x08,0xFF,0xFF]*6+[7,0x38,0x01,0x01]*8+[6]))
 put('mouse','modes',bytes([7|8|16|(0<<5), 0,0x08,0xFF,0xFF, 0,0x08,0xFF,0xFF, 7|8|16|(1<<5), 0,0x08,0xFF,0xFF, 5, 7|8|16|(2<<5), 3,0x18,0x00,0x00]))
-put('mouse','small-screens',bytes([7|8, 0,10, 0,10, 8, 6|8, 7,0x08,0xFF,0x00, 7,0x28,0x00,0xF0, 7|8, 0,33, 0,7, 32, 6|8, 7,0x28,0x40,0xF0, 6]))
+def geo(w,h,d): return bytes([7|8])+struct.pack('>iiB',w,h,d)
+put('mouse','small-screens',geo(10,10,8)+bytes([6|8, 7,0x08,0xFF,0x00, 7,0x28,0x00,0xF0])+geo(33,7,32)+bytes([6|8, 7,0x28,0x40,0xF0, 6]))
+put('mouse','hostile-geometry',geo(1073764994,-46339,32)+bytes([6|8, 7,0x08,0xFF,0x00, 0,0x28,0,0xF0])+geo(-1,-1,8)+bytes([6|8, 4])+geo(0x7FFFFFFF,2,16)+bytes([6|8, 6])+geo(2,0x40000000,24)+bytes([6|8]))
 # game: op&3 0 packet, 1 keys((arg&7)+1), 2 pause arg*20ms, 3 aimed (arg&3: click press release move) x y
 def click(x,y,kind=0): return bytes([3|(kind<<2), x*256//800, y*256//600])
 def key(s): return bytes([1|((len(s)-1)<<2)])+s.encode()
