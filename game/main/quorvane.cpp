@@ -16,7 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     // --help and --version are answered before anything of the terminal or the screen is
@@ -40,7 +42,14 @@ int main(int argc, char** argv) {
     session.take();
     nat::shadowed shadow(session, want == nat::display::shadow);
     nat::host& framebuffer = want == nat::display::fbdev ? static_cast<nat::host&>(session) : shadow;
-    nat::drmcard card;
+    std::vector<std::unique_ptr<nat::drmcard>> cards;
+    std::vector<nat::kmsdev*> tried;
+    for (int n = 0; n < 4; n++) {
+        cards.push_back(std::make_unique<nat::drmcard>("/dev/dri/card" + std::to_string(n)));
+        tried.push_back(cards.back().get());
+    }
+    bool trycards = want == nat::display::automatic || want == nat::display::kms;
+    nat::kmsdev& card = trycards ? nat::showingcard(tried) : *tried.front();
     nat::kmshost host(card, framebuffer, want);
     session.hook({&shadow, [](void* s) { static_cast<nat::shadowed*>(s)->pause(); },
                   [](void* s) { static_cast<nat::shadowed*>(s)->resume(); }, nullptr});

@@ -24,6 +24,11 @@ enum class display { automatic, kms, fbdev, shadow };
 // other name.
 bool displaynamed(const char* name, display& out);
 
+// The first of cards that drives a connected monitor, else the first (whose refusal then says
+// why). A Raspberry Pi's first card can be its 3D engine alone, with the display on the next.
+// Each is opened and closed again; nothing is set.
+kmsdev& showingcard(const std::vector<kmsdev*>& cards);
+
 class kmshost : public host {
 public:
     // The card is tried when the choice is automatic or kms; when it is kms, any reason it

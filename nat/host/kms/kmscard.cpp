@@ -28,6 +28,18 @@ void kmshost::note(const std::string& line) {
 
 // ---- taking the card ----
 
+kmsdev& showingcard(const std::vector<kmsdev*>& cards) {
+    for (kmsdev* c : cards) {
+        if (c->open() != 0) continue;
+        kmsoutput o;
+        bool shows = c->output(o) == 0 && !o.modes.empty();
+        c->close();
+        if (shows) return *c;
+    }
+    return *cards.front();
+}
+
+
 bool kmshost::take() {
     int r = card.open();
     if (r != 0) {

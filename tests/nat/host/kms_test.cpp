@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,40 @@ TEST(Kms, TheCardWhenItCanBeHadElseTheFramebufferPathsAsBefore) {
             EXPECT_EQ(notes, "");
         }
         EXPECT_FALSE(g.card.opened) << "the card stayed open";
+    }
+}
+
+// Cards are tried in order for one with a monitor; the rest are left closed and untouched.
+TEST(Kms, ThePictureGoesToTheFirstCardWithAMonitor) {
+    struct row {
+        const char* name;
+        std::vector<int> openerror;   // each card's
+        std::vector<bool> connected;  // each card's
+        std::size_t chosen;
+    };
+    const row rows[] = {
+        {"the first shows", {0, 0}, {true, true}, 0},
+        {"a 3D engine alone, then the display", {0, 0}, {false, true}, 1},
+        {"a card closed to the user, then one that shows", {-EACCES, 0}, {true, true}, 1},
+        {"none shows: the first, to say why", {-ENOENT, 0, 0}, {true, false, false}, 0},
+        {"the last of three", {-ENOENT, 0, 0}, {true, false, true}, 2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        sim m;
+        std::vector<std::unique_ptr<simkms>> cards;
+        std::vector<kmsdev*> tried;
+        for (std::size_t i = 0; i < r.openerror.size(); i++) {
+            cards.push_back(std::make_unique<simkms>(m));
+            cards.back()->openerror = r.openerror[i];
+            cards.back()->connected = r.connected[i];
+            tried.push_back(cards.back().get());
+        }
+        EXPECT_EQ(&showingcard(tried), tried[r.chosen]);
+        for (const auto& c : cards) {
+            EXPECT_FALSE(c->opened);
+            EXPECT_EQ(c->setcrtcs, 0);
+        }
     }
 }
 
