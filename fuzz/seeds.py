@@ -48,7 +48,7 @@ put('reals','read-string',rd('3.14159 0.00001 1e20 12345678901234567890e-10',Tru
 put('reals','write-fixed',wr(3.14159,5,5)+wr(0.0,5,5)+wr(-2.5,5,2)+wr(1e20,5,2)+wr(-1234.5678,8,2)+wr(9.5,5,0))
 put('reals','write-scientific',wr(123.456,0,3)+wr(0.000123,0,2)+wr(9.99,0,1)+wr(7.0,0,0)+wr(5e-324,0,5))
 put('reals','write-engineering',wr(123456.0,-1,2)+wr(999.96,-1,1)+wr(0.0,-1,2)+wr(1.7976931348623157e308,-1,3))
-put('reals','write-special',wr(float('nan'),5,5)+wr(float('-inf'),5,5)+wr(0.7,5,-1)+wr(-0.0,5,2))
+put('reals','write-oddities',wr(float('nan'),5,5)+wr(float('-inf'),5,5)+wr(0.7,5,-1)+wr(-0.0,5,2))
 put('reals','to-integer',ti(2.5)+ti(3.5)+ti(-2.5)+ti(1e10)+ti(float('nan'))+ti(-2147483648.4))
 # mouse: op&7 0-2 packet+intr86, 3 packet+intr87, 4 empty poll, 5 intr85, 6 intr77(op&8), 7 mode (op&8) or packet+intr78
 put('mouse','packets',bytes([0,0x09,0x05,0xFE, 0,0x29,0x05,0xFE, 4, 3,0x08,0x10,0x10, 3|8]))
