@@ -66,4 +66,6 @@ void* lowmap(std::size_t len) {
     return walk(hintstep, len, flags);
 }
 
+void lowunmap(void* p, std::size_t len) { munmap(p, len); }
+
 }  // namespace nat

@@ -4,8 +4,6 @@
 #include "nat/internal.h"
 #include "nat/screen/depth.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -76,7 +74,7 @@ std::uint64_t add(std::uint64_t a, std::uint64_t b) {
 byte* shadowframe(std::uint64_t len) {
     if (len == unreachable || len > SIZE_MAX) return nullptr;
     if (len > shadowlen) {
-        if (shadow) munmap(shadow, shadowlen);
+        if (shadow) lowunmap(shadow, shadowlen);
         shadow = static_cast<byte*>(lowmap(static_cast<std::size_t>(len)));
         shadowlen = shadow ? static_cast<std::size_t>(len) : 0;
     }

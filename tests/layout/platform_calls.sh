@@ -2,7 +2,7 @@
 # Lists calls to the platform made outside the host layer; fails when there is one.
 set -u
 top=$1
-pattern='\b(ioctl|tcgetattr|tcsetattr|gettimeofday|clock_gettime|localtime_r|time\(|mmap|fork|exec[lv]p?e?|waitpid|signal|snd_[a-z_]+|usleep|nanosleep)\s*\(|"/dev/'
+pattern='\b(ioctl|tcgetattr|tcsetattr|gettimeofday|clock_gettime|localtime_r|time\(|mmap|munmap|fork|exec[lv]p?e?|waitpid|signal|snd_[a-z_]+|usleep|nanosleep)\s*\(|"/dev/'
 # File handles too; a call with no argument is the runtime's own device close, not the system's.
 files='(^|[^a-zA-Z0-9_.>])(::)?(open|openat|creat|read|write|pread|pwrite|lseek|close|dup2?|fopen|fread|fwrite|fseek|fclose)\s*\(\s*[^) ]'
 hits=$(grep -rnE "$pattern|$files" "$top/nat" --include='*.cpp' --include='*.h' \

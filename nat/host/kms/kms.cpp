@@ -4,7 +4,6 @@
 
 #include "nat/host/lowmem.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +46,7 @@ kmshost::~kmshost() {
     }
     if (fb.mem) in.fbunmap(fb.mem, fb.len);
     if (fb.fd >= 0) in.fbclose(fb.fd);
-    if (frame) munmap(frame, framesize);
+    if (frame) lowunmap(frame, framesize);
 }
 
 // ---- the frame ----
@@ -204,7 +203,7 @@ void* kmshost::fbmap(int fd, std::size_t len) {
     if (frame && framesize >= need) {
         std::memset(frame, 0, framesize);
     } else {
-        if (frame) munmap(frame, framesize);
+        if (frame) lowunmap(frame, framesize);
         frame = static_cast<std::uint8_t*>(lowmap(need));
         framesize = frame ? need : 0;
     }
@@ -217,7 +216,7 @@ void kmshost::fbunmap(void* p, std::size_t len) {
         if (!on) in.fbunmap(p, len);
         return;
     }
-    munmap(frame, framesize);
+    lowunmap(frame, framesize);
     frame = nullptr;
     framesize = 0;
     shown.clear();

@@ -3,7 +3,6 @@
 #include "nat/host/frame.h"
 #include "nat/host/lowmem.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +23,7 @@ shadowed::shadowed(host& inner, bool a) : in(inner), always(a) {}
 
 shadowed::~shadowed() {
     unmapdevice();
-    if (frame) munmap(frame, framesize);
+    if (frame) lowunmap(frame, framesize);
 }
 
 // ---- deciding ----
@@ -190,7 +189,7 @@ void* shadowed::fbmap(int fd, std::size_t len) {
     if (frame && framesize >= need) {
         std::memset(frame, 0, framesize);
     } else {
-        if (frame) munmap(frame, framesize);
+        if (frame) lowunmap(frame, framesize);
         frame = static_cast<std::uint8_t*>(lowmap(need));
         framesize = frame ? need : 0;
     }
@@ -203,7 +202,7 @@ void shadowed::fbunmap(void* p, std::size_t len) {
         in.fbunmap(p, len);
         return;
     }
-    munmap(frame, framesize);
+    lowunmap(frame, framesize);
     frame = nullptr;
     framesize = 0;
     shown.clear();

@@ -59,7 +59,7 @@ sim::sim(unsigned width, unsigned height, unsigned bits) {
 // process would otherwise use up the process's handles.
 sim::~sim() {
     for (int fd : files) ::close(fd);
-    if (fb.mem) munmap(fb.mem, simmem + guard);
+    if (fb.mem) lowunmap(fb.mem, simmem + guard);
 }
 
 void sim::setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits) {
