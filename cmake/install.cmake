@@ -44,6 +44,9 @@ function(quorvane_install)
                        COMMENT "Cutting the desktop icon from the sheet"
                        VERBATIM)
     add_custom_target(quorvane_icon ALL DEPENDS ${icon_dir}/icon.png)
+    # The sheet is painted by a rule of the art folder: a file rule alone does not reach there,
+    # so a build with few jobs could cut the icon before the sheet exists.
+    add_dependencies(quorvane_icon quorvane_sheets)
     install(FILES ${icon_dir}/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/96x96/apps
             RENAME quorvane.png COMPONENT window)
   endif()
