@@ -35,7 +35,7 @@ bool displaynamed(const char* name, display& out) {
     return false;
 }
 
-kmshost::kmshost(kmsdev& c, host& fallback, display d) : card(c), in(fallback), choice(d) {}
+kmshost::kmshost(kmsdev& c, host& fallback, display d) : relay(fallback), card(c), choice(d) {}
 
 kmshost::~kmshost() {
     if (on) {
@@ -228,7 +228,6 @@ void kmshost::fbclose(int fd) {
 
 // ---- mouse: a read is also a moment to present ----
 
-int kmshost::miceopen() { return in.miceopen(); }
 
 int kmshost::miceread(int fd, std::uint8_t* b, int n) {
     int r = in.miceread(fd, b, n);
@@ -238,23 +237,9 @@ int kmshost::miceread(int fd, std::uint8_t* b, int n) {
 
 // ---- terminal ----
 
-int kmshost::tcget(termios& t) { return in.tcget(t); }
-int kmshost::tcset(const termios& t) { return in.tcset(t); }
-int kmshost::readbyte(std::uint8_t& c) { return in.readbyte(c); }
-int kmshost::waiting() { return in.waiting(); }
-int kmshost::insertbyte(std::uint8_t c) { return in.insertbyte(c); }
-int kmshost::shiftstate(std::uint8_t& s) { return in.shiftstate(s); }
-int kmshost::ledflags(std::uint8_t& f) { return in.ledflags(f); }
-int kmshost::writebyte(std::uint8_t c) { return in.writebyte(c); }
 
 // ---- files ----
 
-int kmshost::fileopen(const char* path) { return in.fileopen(path); }
-int kmshost::filecreate(const char* path) { return in.filecreate(path); }
-long kmshost::fileread(int fd, void* b, std::size_t n) { return in.fileread(fd, b, n); }
-long kmshost::filewrite(int fd, const void* b, std::size_t n) { return in.filewrite(fd, b, n); }
-long kmshost::fileseek(int fd, long offset) { return in.fileseek(fd, offset); }
-int kmshost::fileclose(int fd) { return in.fileclose(fd); }
 
 // ---- clock: every read is a moment to present ----
 
@@ -264,7 +249,6 @@ timeval kmshost::now() {
     return t;
 }
 
-void kmshost::localtime(std::time_t t, std::tm& o) { in.localtime(t, o); }
 
 // What was drawn before a pause shows during it.
 void kmshost::delay(std::int32_t us) {
@@ -274,15 +258,6 @@ void kmshost::delay(std::int32_t us) {
 
 // ---- sound ----
 
-void* kmshost::pcmopen() { return in.pcmopen(); }
-int kmshost::pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) {
-    return in.pcmsetparams(pcm, rate, latency_us);
-}
-long kmshost::pcmwrite(void* pcm, const std::uint8_t* b, unsigned long frames) { return in.pcmwrite(pcm, b, frames); }
-void kmshost::pcmclose(void* pcm) { in.pcmclose(pcm); }
-void kmshost::startplayer(const char* name) { in.startplayer(name); }
-void kmshost::onchildended(void (*handler)(int)) { in.onchildended(handler); }
-int kmshost::reapchild() { return in.reapchild(); }
 
 // ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
 
@@ -301,7 +276,6 @@ int kmshost::idlewait(int micefd, int timeout_ms) {
     return in.idlewait(micefd, timeout_ms);
 }
 
-void kmshost::nap(int us) { in.nap(us); }
 
 // The runtime is about to write for the user: the console's own picture goes up first.
 void kmshost::giveback() {
@@ -311,14 +285,6 @@ void kmshost::giveback() {
 
 // ---- the console's requests, for whoever stands above ----
 
-int kmshost::kdgetmode(int& mode) { return in.kdgetmode(mode); }
-int kmshost::kdsetmode(int mode) { return in.kdsetmode(mode); }
-int kmshost::kbgetmode(int& mode) { return in.kbgetmode(mode); }
-int kmshost::kbsetmode(int mode) { return in.kbsetmode(mode); }
-int kmshost::vtgetmode(vt_mode& m) { return in.vtgetmode(m); }
-int kmshost::vtsetmode(const vt_mode& m) { return in.vtsetmode(m); }
-int kmshost::vtreldisp(int how) { return in.vtreldisp(how); }
-int kmshost::vtwrite(const char* str, int n) { return in.vtwrite(str, n); }
 int kmshost::fbgetcmap(int fd, fb_cmap& c) {
     if (!on) return in.fbgetcmap(fd, c);
     if (!valid(fd) || std::uint64_t(c.start) + c.len > 256 || !c.red || !c.green || !c.blue) return -1;
@@ -327,9 +293,5 @@ int kmshost::fbgetcmap(int fd, fb_cmap& c) {
     std::copy(blue + c.start, blue + c.start + c.len, c.blue);
     return 0;
 }
-int kmshost::fbaside(void* p, std::size_t len) { return in.fbaside(p, len); }
-int kmshost::fbback(int fd, void* p, std::size_t len) { return in.fbback(fd, p, len); }
-int kmshost::onsignal(int sig, void (*handler)(int), bool restart) { return in.onsignal(sig, handler, restart); }
-void kmshost::resignal(int sig) { in.resignal(sig); }
 
 }  // namespace nat

@@ -8,7 +8,7 @@
 // call goes to the fallback host unchanged.
 #pragma once
 
-#include "nat/host/host.h"
+#include "nat/host/relay.h"
 #include "nat/host/kms/kmsdev.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ bool displaynamed(const char* name, display& out);
 // Each is opened and closed again; nothing is set.
 kmsdev& showingcard(const std::vector<kmsdev*>& cards);
 
-class kmshost : public host {
+class kmshost : public relay {
 public:
     // The card is tried when the choice is automatic or kms; when it is kms, any reason it
     // could not be had is noted, a missing card included.
@@ -67,48 +67,12 @@ public:
     void* fbmap(int fd, std::size_t len) override;
     void fbunmap(void* p, std::size_t len) override;
     void fbclose(int fd) override;
-    int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
-    int tcget(termios& t) override;
-    int tcset(const termios& t) override;
-    int readbyte(std::uint8_t& c) override;
-    int waiting() override;
-    int insertbyte(std::uint8_t c) override;
-    int shiftstate(std::uint8_t& s) override;
-    int ledflags(std::uint8_t& f) override;
-    int writebyte(std::uint8_t c) override;
-    int fileopen(const char* path) override;
-    int filecreate(const char* path) override;
-    long fileread(int fd, void* buf, std::size_t n) override;
-    long filewrite(int fd, const void* buf, std::size_t n) override;
-    long fileseek(int fd, long offset) override;
-    int fileclose(int fd) override;
     timeval now() override;
-    void localtime(std::time_t t, std::tm& out) override;
     void delay(std::int32_t us) override;
-    void* pcmopen() override;
-    int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
-    long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;
-    void pcmclose(void* pcm) override;
-    void startplayer(const char* name) override;
-    void onchildended(void (*handler)(int)) override;
-    int reapchild() override;
     int idlewait(int micefd, int timeout_ms) override;
-    void nap(int us) override;
     void giveback() override;
-    int kdgetmode(int& mode) override;
-    int kdsetmode(int mode) override;
-    int kbgetmode(int& mode) override;
-    int kbsetmode(int mode) override;
-    int vtgetmode(vt_mode& m) override;
-    int vtsetmode(const vt_mode& m) override;
-    int vtreldisp(int how) override;
-    int vtwrite(const char* s, int n) override;
     int fbgetcmap(int fd, fb_cmap& c) override;
-    int fbaside(void* p, std::size_t len) override;
-    int fbback(int fd, void* p, std::size_t len) override;
-    int onsignal(int sig, void (*handler)(int), bool restart) override;
-    void resignal(int sig) override;
 
 private:
     // ---- the card (kmscard.cpp) ----
@@ -135,7 +99,6 @@ private:
     void present();
 
     kmsdev& card;
-    host& in;
     display choice;
     bool tried = false, on = false;
     std::string said;

@@ -19,7 +19,7 @@ std::uint64_t micros(const timeval& t) {
 
 }  // namespace
 
-shadowed::shadowed(host& inner, bool a) : in(inner), always(a) {}
+shadowed::shadowed(host& inner, bool a) : relay(inner), always(a) {}
 
 shadowed::~shadowed() {
     unmapdevice();
@@ -107,7 +107,6 @@ void shadowed::present() {
 
 // ---- framebuffer ----
 
-int shadowed::fbopen() { return in.fbopen(); }
 
 int shadowed::fbgetvar(int fd, fb_var_screeninfo& v) {
     if (!on) {
@@ -174,7 +173,6 @@ int shadowed::fbpan(int fd, const fb_var_screeninfo& v) {
     return 0;
 }
 
-int shadowed::fbblank(int fd, int blank) { return in.fbblank(fd, blank); }
 
 int shadowed::fbvsync(int fd) {
     int r = in.fbvsync(fd);
@@ -208,11 +206,9 @@ void shadowed::fbunmap(void* p, std::size_t len) {
     shown.clear();
 }
 
-void shadowed::fbclose(int fd) { in.fbclose(fd); }
 
 // ---- mouse: a read is also a moment to present ----
 
-int shadowed::miceopen() { return in.miceopen(); }
 
 int shadowed::miceread(int fd, std::uint8_t* buf, int n) {
     int r = in.miceread(fd, buf, n);
@@ -222,14 +218,6 @@ int shadowed::miceread(int fd, std::uint8_t* buf, int n) {
 
 // ---- terminal ----
 
-int shadowed::tcget(termios& t) { return in.tcget(t); }
-int shadowed::tcset(const termios& t) { return in.tcset(t); }
-int shadowed::readbyte(std::uint8_t& c) { return in.readbyte(c); }
-int shadowed::waiting() { return in.waiting(); }
-int shadowed::insertbyte(std::uint8_t c) { return in.insertbyte(c); }
-int shadowed::shiftstate(std::uint8_t& s) { return in.shiftstate(s); }
-int shadowed::ledflags(std::uint8_t& f) { return in.ledflags(f); }
-int shadowed::writebyte(std::uint8_t c) { return in.writebyte(c); }
 
 // ---- clock: every read is a moment to present ----
 
@@ -239,29 +227,10 @@ timeval shadowed::now() {
     return t;
 }
 
-void shadowed::localtime(std::time_t t, std::tm& out) { in.localtime(t, out); }
-void shadowed::delay(std::int32_t us) { in.delay(us); }
 
 // ---- sound ----
 
-void* shadowed::pcmopen() { return in.pcmopen(); }
-int shadowed::pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) {
-    return in.pcmsetparams(pcm, rate, latency_us);
-}
-long shadowed::pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) {
-    return in.pcmwrite(pcm, buf, frames);
-}
-void shadowed::pcmclose(void* pcm) { in.pcmclose(pcm); }
-int shadowed::fileopen(const char* path) { return in.fileopen(path); }
-int shadowed::filecreate(const char* path) { return in.filecreate(path); }
-long shadowed::fileread(int fd, void* buf, std::size_t n) { return in.fileread(fd, buf, n); }
-long shadowed::filewrite(int fd, const void* buf, std::size_t n) { return in.filewrite(fd, buf, n); }
-long shadowed::fileseek(int fd, long offset) { return in.fileseek(fd, offset); }
-int shadowed::fileclose(int fd) { return in.fileclose(fd); }
 
-void shadowed::startplayer(const char* name) { in.startplayer(name); }
-void shadowed::onchildended(void (*handler)(int)) { in.onchildended(handler); }
-int shadowed::reapchild() { return in.reapchild(); }
 
 // ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
 
@@ -280,7 +249,5 @@ int shadowed::idlewait(int micefd, int timeout_ms) {
     return in.idlewait(micefd, timeout_ms);
 }
 
-void shadowed::nap(int us) { in.nap(us); }
-void shadowed::giveback() { in.giveback(); }
 
 }  // namespace nat

@@ -8,14 +8,14 @@
 // make (no thread), at most about 60 times a second, and at once on a pan or a vertical sync.
 #pragma once
 
-#include "nat/host/host.h"
+#include "nat/host/relay.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace nat {
 
-class shadowed : public host {
+class shadowed : public relay {
 public:
     // With always set the shadow keeps every mode but the console's own, even one the device
     // took (to compare the two ways, or for a device that only claims to take it).
@@ -33,47 +33,17 @@ public:
         paused = false;
         changed = true;
     }
-
-    int fbopen() override;
     int fbgetvar(int fd, fb_var_screeninfo& v) override;
     int fbputvar(int fd, fb_var_screeninfo& v) override;
     int fbgetfix(int fd, fb_fix_screeninfo& f) override;
     int fbputcmap(int fd, const fb_cmap& c) override;
     int fbpan(int fd, const fb_var_screeninfo& v) override;
-    int fbblank(int fd, int blank) override;
     int fbvsync(int fd) override;
     void* fbmap(int fd, std::size_t len) override;
     void fbunmap(void* p, std::size_t len) override;
-    void fbclose(int fd) override;
-    int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
-    int tcget(termios& t) override;
-    int tcset(const termios& t) override;
-    int readbyte(std::uint8_t& c) override;
-    int waiting() override;
-    int insertbyte(std::uint8_t c) override;
-    int shiftstate(std::uint8_t& s) override;
-    int ledflags(std::uint8_t& f) override;
-    int writebyte(std::uint8_t c) override;
-    int fileopen(const char* path) override;
-    int filecreate(const char* path) override;
-    long fileread(int fd, void* buf, std::size_t n) override;
-    long filewrite(int fd, const void* buf, std::size_t n) override;
-    long fileseek(int fd, long offset) override;
-    int fileclose(int fd) override;
     timeval now() override;
-    void localtime(std::time_t t, std::tm& out) override;
-    void delay(std::int32_t us) override;
-    void* pcmopen() override;
-    int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
-    long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;
-    void pcmclose(void* pcm) override;
-    void startplayer(const char* name) override;
-    void onchildended(void (*handler)(int)) override;
-    int reapchild() override;
     int idlewait(int micefd, int timeout_ms) override;
-    void nap(int us) override;
-    void giveback() override;
 
 private:
     bool took(const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer) const;
@@ -85,7 +55,6 @@ private:
     void pace(const timeval& t);
     void present();
 
-    host& in;
     bool always;
     bool on = false;
     fb_var_screeninfo want{};      // the mode the runtime asked for and is answered with
