@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
     }
     shown = &windowhost;
     game::player::dealtold = retitle;
-    return nat::run(opts.argc(), words.data(), windowhost, game::progrm);
+    int status = nat::run(opts.argc(), words.data(), windowhost, game::progrm);
+    std::fputs(game::player::endlines().c_str(), stdout);  // the deal's number, to play it again
+    return status;
 }

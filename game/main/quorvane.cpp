@@ -64,5 +64,6 @@ int main(int argc, char** argv) {
     session.restore();
     nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
     std::fputs(host.notes().c_str(), stderr);  // the KMS card's, likewise
+    std::fputs(game::player::endlines().c_str(), stdout);  // the deal's number, to play it again
     return status;
 }

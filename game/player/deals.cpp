@@ -10,9 +10,10 @@ word number = 0;
 void (*dealtold)(word) = nullptr;
 const char* command = "quorvane";
 
-std::string endline() {
+std::string endlines() {
+    if (number == 0) return "";
     std::string n = std::to_string(number);
-    return "Deal " + n + ": " + command + " --deal=" + n + " plays it again.";
+    return "Deal " + n + ": " + command + " --deal=" + n + " plays it again.\n";
 }
 
 void startdeal() {
@@ -21,7 +22,6 @@ void startdeal() {
         wanted = 0;
     }
     number = nat::seednow();
-    nat::farewell(endline().c_str());
     if (dealtold) dealtold(number);
 }
 

@@ -23,9 +23,13 @@ extern void (*dealtold)(word number);
 // The program as the player types it, for the line that tells how to play a deal again.
 extern const char* command;
 
-// Called by playgame right before the deal: seeds the deal that was asked for, notes the
-// number of the one about to be dealt, and leaves the line the end of the run writes.
+// Called by playgame right before the deal: seeds the deal that was asked for and notes the
+// number of the one about to be dealt.
 void startdeal();
-std::string endline();  // that line: the deal's number and how to play it again
+
+// What the program's main writes once the run has ended and the console is given back: the
+// number of the deal that was on the board and the command that plays it again. "" before any
+// deal; else whole lines.
+std::string endlines();
 
 }  // namespace game::player

@@ -79,10 +79,8 @@ TEST(DealNumber, TheGameDealsTheNumberAskedFor) {
         ASSERT_EQ(run(m, s), 0);
         EXPECT_EQ(seen, p.layout);
         EXPECT_EQ(told, std::vector<word>{p.number});
-        EXPECT_NE(m.term.output.find("Deal " + std::to_string(p.number) + ": quorvane --deal=" +
-                                     std::to_string(p.number) + " plays it again."),
-                  std::string::npos)
-            << m.term.output;
+        EXPECT_EQ(game::player::endlines(), "Deal " + std::to_string(p.number) + ": quorvane --deal=" +
+                                                std::to_string(p.number) + " plays it again.\n");
     }
 }
 
@@ -108,7 +106,7 @@ TEST(DealNumber, TheToldNumberPlaysTheGameAgain) {
     for (int k = 0; k < 2; k++) EXPECT_EQ(seen[size_t(k)], written(game::dealno::dealt(told[size_t(k)]))) << k;
     // the line at the end names the game in progress, the second
     std::string last = "Deal " + std::to_string(told[1]) + ": quorvane --deal=" + std::to_string(told[1]);
-    EXPECT_NE(m.term.output.find(last), std::string::npos) << m.term.output;
+    EXPECT_EQ(game::player::endlines().rfind(last, 0), 0u) << game::player::endlines();
 }
 
 TEST(DealNumber, TheOptionTakesOnlyANumberOfADeal) {
