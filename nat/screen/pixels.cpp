@@ -123,10 +123,12 @@ pointframe fast{nullptr, 0, 0};
 
 }  // namespace
 
+// Only a frame of fewer than 2^32 pixels: a point's number then fits a word, unsigned.
 void pointpath() {
     nopointpath();
-    if (ds.scr.framebuf == 0 || ds.scr.scrdepth != 8) return;
-    fast = {frame(), static_cast<uword>(ds.scr.scrwidth), static_cast<uword>(ds.scr.scrheight2)};
+    uword w = static_cast<uword>(ds.scr.scrwidth), h = static_cast<uword>(ds.scr.scrheight2);
+    if (ds.scr.framebuf == 0 || ds.scr.scrdepth != 8 || std::uint64_t(w) * h > UINT32_MAX) return;
+    fast = {frame(), w, h};
 }
 
 void nopointpath() { fast = {nullptr, 0, 0}; }
@@ -136,8 +138,8 @@ void nopointpath() { fast = {nullptr, 0, 0}; }
 void intr41a(word x, word y, word colour) {
     const pointframe f = fast;
     uword ux = static_cast<uword>(x), uy = static_cast<uword>(y);
-    if (ux < f.width && uy < f.height) {
-        f.mem[std::size_t(uy) * f.width + ux] = static_cast<byte>(colour);
+    if (uy < f.height && ux < f.width) {
+        f.mem[uy * f.width + ux] = static_cast<byte>(colour);
         ds.plots++;
         ds.scr.penx = x;
         ds.scr.peny = y;
