@@ -1,7 +1,6 @@
 // The console session on the simulated machine: what it borrows of the VT and gives back on
 // every way out, what a VT switch does to the picture and the mouse, and a stop.
-#include "nat/host/linux/console.h"
-#include "nat/host/shadow/shadow.h"
+#include "nat/host/linux/stack.h"
 #include "nat/host/sim/sim.h"
 #include "nat/internal.h"
 #include "tests/kit/kit.h"
@@ -59,19 +58,25 @@ void expectsame(const snapshot& a, const snapshot& b, const std::string& why) {
     EXPECT_EQ(a.cursor, b.cursor) << "cursor";
 }
 
-// The game's sequence in main: save, take, run, restore; a killed process ends mid-way.
+// The console game's stack on the machine as it is now (no card, no watcher): the session
+// saved and taken as the program's start does.
+struct stacked {
+    nat::consolestack st;
+    nat::console& s = st.session;
+    explicit stacked(sim& m) : st(m, nat::display::automatic, {}, false) {}
+};
+
+// The run, then the restore of main's normal end; a killed process ends mid-way.
 struct outcome {
     int status = -1;
     int killedby = 0;
 };
 
-outcome session(nat::host* top, nat::console& s, std::function<word()> app) {
+outcome session(nat::consolestack& st, std::function<word()> app) {
     outcome o;
-    s.save();
-    s.take();
     try {
-        o.status = kit::run(top ? *top : s, std::move(app));
-        s.restore();
+        o.status = kit::run(st.top(), std::move(app));
+        st.session.restore();
     } catch (const sim::killed& k) {
         o.killedby = k.sig;
     }
@@ -116,9 +121,9 @@ TEST(ConsoleSession, EveryWayOutPutsBackWhatWasThere) {
         m.fb.var.yres_virtual = 960;  // pan offset and virtual size the console had
         m.fb.var.yoffset = 480;
         snapshot before = snap(m);
-        nat::console s(m);
+        stacked st(m);
         bool graphics = false, process = false;
-        outcome o = session(nullptr, s, [&] {
+        outcome o = session(st.st, [&] {
             return drawn([&] {
                 graphics = m.con.kdmode == KD_GRAPHICS;
                 process = m.con.mode.mode == VT_PROCESS;
@@ -136,18 +141,18 @@ TEST(ConsoleSession, RestoringTwiceChangesNothing) {
     machine box;
     sim& m = box.m;
     snapshot before = snap(m);
-    nat::console s(m);
-    session(nullptr, s, [] { return drawn([] {}); });
-    s.restore();
-    s.restore();
+    stacked st(m);
+    session(st.st, [] { return drawn([] {}); });
+    st.s.restore();
+    st.s.restore();
     expectsame(snap(m), before, "restored three times");
 }
 
 TEST(ConsoleSession, TheErrorReportIsWrittenAfterTextModeIsBack) {
     machine box;
     sim& m = box.m;
-    nat::console s(m);
-    outcome o = session(nullptr, s, [] { return drawn([] { nat::error(3); }); });
+    stacked st(m);
+    outcome o = session(st.st, [] { return drawn([] { nat::error(3); }); });
     EXPECT_EQ(o.status, 3);
     auto at = m.term.output.find("RUN-TIME ERROR 3: I/O");
     ASSERT_NE(at, std::string::npos) << m.term.output;
@@ -162,9 +167,9 @@ TEST(ConsoleSession, OffAVirtualTerminalOnlyTheTerminalModesAreTouched) {
     sim& m = box.m;
     m.con.vt = false;
     termios before = m.term.tio;
-    nat::console s(m);
+    stacked st(m);
     int opens = 0;
-    outcome o = session(nullptr, s, [&] {
+    outcome o = session(st.st, [&] {
         opens = m.fb.opens;
         return drawn([&] { m.deliver(SIGTERM); });
     });
@@ -179,9 +184,8 @@ TEST(ConsoleSession, ADrmConsoleGetsItsSixteenColoursBack) {
     sim m(1280, 800, 32);
     m.fb.kind = sim::fbkind::drm;
     snapshot before = snap(m);
-    nat::console s(m);
-    nat::shadowed top(s);
-    outcome o = session(&top, s, [&] {
+    stacked st(m);
+    outcome o = session(st.st, [&] {
         return drawn([&] {
             m.fb.red[3] = m.fb.green[3] = m.fb.blue[3] = 0x1234;  // the driver's text colour changed
             m.deliver(SIGHUP);
@@ -215,12 +219,10 @@ struct painter {
 
 // The picture a painter leaves, as the device would show it in the game's mode.
 std::vector<std::uint32_t> painted(sim& ref) {
-    nat::console s(ref);
+    stacked st(ref);
     std::vector<std::uint32_t> out;
     painter p{ref, nullptr, {}, [&] { out = ref.screen(); }};
-    s.save();
-    s.take();
-    kit::run(s, std::ref(p));
+    kit::run(st.st.top(), std::ref(p));
     return out;
 }
 
@@ -230,7 +232,6 @@ TEST(ConsoleSession, AwayTheGameDrawsUnseenAndBackItShowsTheWholePicture) {
 
     machine box;
     sim& m = box.m;
-    nat::console s(m);
     std::vector<std::uint8_t> other;
     bool dropped = true, answered = false, untouched = true;
     fb_var_screeninfo mode{};
@@ -259,9 +260,8 @@ TEST(ConsoleSession, AwayTheGameDrawsUnseenAndBackItShowsTheWholePicture) {
         }
         return;
     };
-    s.save();
-    s.take();
-    kit::run(s, std::ref(p));
+    stacked st(m);
+    kit::run(st.st.top(), std::ref(p));
     EXPECT_TRUE(answered) << "the release was not acknowledged at the next host call";
     EXPECT_TRUE(untouched) << "drawing away reached the screen of the other VT";
     EXPECT_TRUE(dropped) << "a mouse packet away moved the game's pointer";
@@ -283,7 +283,6 @@ TEST(ConsoleSession, AStopGivesTheConsoleBackAndTheContinueTakesItAgain) {
     machine box;
     sim& m = box.m;
     snapshot before = snap(m);
-    nat::console s(m);
     bool stopped = false, graphics = false, samemode = false, repainted = false;
     m.onstop = [&](sim& mm) {
         stopped = true;
@@ -304,10 +303,9 @@ TEST(ConsoleSession, AStopGivesTheConsoleBackAndTheContinueTakesItAgain) {
         auto shown = m.screen();
         repainted = shown.size() == whole.size() && std::equal(whole.begin(), whole.begin() + 800 * 300, shown.begin());
     };
-    s.save();
-    s.take();
-    kit::run(s, std::ref(p));
-    s.restore();
+    stacked st(m);
+    kit::run(st.st.top(), std::ref(p));
+    st.s.restore();
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(graphics) << "continued, the console was not taken again";
     EXPECT_TRUE(samemode) << "continued, the game's mode was not put back";

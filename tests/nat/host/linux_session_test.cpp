@@ -3,9 +3,8 @@
 // runtime run through it), ended in every way a handler, the watcher or the C++ runtime must
 // answer. A pseudo-terminal is no VT, so what must come back is its terminal modes, and the
 // shell must see the real cause of the end.
-#include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
-#include "nat/host/linux/watch.h"
+#include "nat/host/linux/stack.h"
 #include "nat/internal.h"
 
 #include <gtest/gtest.h>
@@ -105,16 +104,13 @@ protected:
             tcsetpgrp(0, getpid());
             signal(SIGTTOU, SIG_DFL);
             nat::linuxhost real;
-            nat::console session(real);
-            session.save();
-            if (watched) nat::watch(session);
-            session.take();
+            nat::consolestack stack(real, nat::display::automatic, {}, watched);
             char prog[] = "quorvane-test";
             char* argv[] = {prog, nullptr};
             // As out of main: an exception that leaves the run is the end (and never the
             // test framework's to catch in this copy of the test process).
-            int status = [&]() noexcept { return nat::run(1, argv, session, app); }();
-            session.restore();
+            int status = [&]() noexcept { return nat::run(1, argv, stack.top(), app); }();
+            stack.session.restore();
             _exit(status);
         }
         // A job that stopped is reported as 1000 + the stopping signal, and waited for again.
