@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     nat::consolestack stack(real, want, tried, true);
     int status = nat::run(opts.argc(), words.data(), stack.top(), game::progrm);
     stack.session.restore();
-    nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
+    nat::tellrefusals(real, stack.kms.active());  // a device that refused the user: which, why, what to do
     std::fputs(stack.kms.notes().c_str(), stderr);  // the KMS card's, likewise
     return status;
 }

@@ -98,6 +98,9 @@ public:
     // To the terminal on standard input itself, opened for writing (standard input may be
     // read-only, standard output elsewhere): the console's own sequences.
     virtual int vtwrite(const char* s, int n) { (void)s, (void)n; return -1; }
+    // Standard input opened again on the same terminal: after a hangup (the session's leader,
+    // the watcher, was killed) the old descriptor answers every request with EIO.
+    virtual int reopen() { return -1; }
     // VT_GETSTATE's v_active, the VT that shows; and the number of the VT on standard input.
     // -1 where not known (off a VT).
     virtual int vtactive() { return -1; }

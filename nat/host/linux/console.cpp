@@ -97,9 +97,10 @@ void console::restore() {
     // terminal back at once, and its line editor keeps whatever modes it finds then. The game
     // is by then in a background group that the terminal refuses (EIO, or a stop) unless
     // SIGTTOU is ignored.
+    // A hung-up descriptor (the watcher led the terminal's session) is replaced by a new one.
     if (state.tty) {
         in.onsignal(SIGTTOU, SIG_IGN, true);
-        in.tcset(state.tio);
+        if (in.tcset(state.tio) != 0 && in.reopen() == 0) in.tcset(state.tio);
     }
     // Another display path puts the console's own picture back first (on a KMS card its CRTC),
     // so that the text KD_TEXT brings back shows on it at once.

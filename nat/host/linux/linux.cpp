@@ -196,6 +196,14 @@ int linuxhost::vtwrite(const char* s, int n) {
     return r;
 }
 
+int linuxhost::reopen() {
+    int fd = open("/proc/self/fd/0", O_RDWR | O_NOCTTY);
+    if (fd < 0) return -1;
+    int r = fd == 0 ? 0 : dup2(fd, 0);
+    if (fd != 0) ::close(fd);
+    return r < 0 ? -1 : 0;
+}
+
 int linuxhost::vtactive() {
     vt_stat st{};
     return ioctl(0, VT_GETSTATE, &st) < 0 ? -1 : st.v_active;

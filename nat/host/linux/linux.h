@@ -54,6 +54,7 @@ public:
     int vtsetmode(const vt_mode& m) override;
     int vtreldisp(int how) override;
     int vtwrite(const char* s, int n) override;
+    int reopen() override;
     int vtactive() override;
     int vtnumber() override;
     int fbgetcmap(int fd, fb_cmap& c) override;

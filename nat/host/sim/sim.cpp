@@ -7,6 +7,7 @@
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,7 +224,7 @@ int sim::tcget(termios& t) {
 }
 
 int sim::tcset(const termios& t) {
-    if (term.background && sig.handler[SIGTTOU] != SIG_IGN) {
+    if (term.hungup || (term.background && sig.handler[SIGTTOU] != SIG_IGN)) {
         errno = EIO;
         return -1;
     }
@@ -421,6 +422,7 @@ int sim::kdgetmode(int& mode) {
 }
 
 int sim::kdsetmode(int mode) {
+    if (term.hungup) return -1;
     if (!con.vt || (mode != KD_TEXT && mode != KD_GRAPHICS)) return -1;
     con.requests++;
     if (mode == KD_TEXT && con.kdmode != KD_TEXT) con.textat = term.output.size();
@@ -436,6 +438,7 @@ int sim::kbgetmode(int& mode) {
 }
 
 int sim::kbsetmode(int mode) {
+    if (term.hungup) return -1;
     if (!con.vt) return -1;
     con.requests++;
     con.kbmode = mode;
@@ -450,6 +453,7 @@ int sim::vtgetmode(vt_mode& m) {
 }
 
 int sim::vtsetmode(const vt_mode& m) {
+    if (term.hungup) return -1;
     if (!con.vt || (m.mode != VT_AUTO && m.mode != VT_PROCESS)) return -1;
     con.requests++;
     con.mode = m;
@@ -544,6 +548,12 @@ void sim::back() {
 
 // ---- signals ----
 
+int sim::reopen() {
+    term.hungup = false;
+    term.reopens++;
+    return 0;
+}
+
 int sim::vtactive() { return con.vt ? (con.away ? 2 : 1) : -1; }
 int sim::vtnumber() { return con.vt ? 1 : -1; }
 
@@ -566,6 +576,7 @@ int sim::waitchild(int pid, int& status, bool nohang) {
     if (pid != proc.child || proc.child <= 0) return -ECHILD;
     if (!nohang && proc.onwait) proc.onwait(*this);
     if (proc.sigchldignored || proc.statuses.empty()) return nohang ? 0 : -ECHILD;
+    if (nohang && !WIFCONTINUED(proc.statuses.front())) return 0;
     status = proc.statuses.front();
     proc.statuses.pop_front();
     return pid;

@@ -53,6 +53,10 @@ public:
         // The shell has the terminal back (the process the shell waited for is gone): a change of
         // its modes from the game's orphaned group fails (EIO) unless SIGTTOU is ignored.
         bool background = false;
+        // The descriptor was hung up (its session's leader ended): every terminal and console
+        // request on it fails (EIO) until standard input is opened again.
+        bool hungup = false;
+        int reopens = 0;
     } term;
 
     struct clock {
@@ -118,7 +122,8 @@ public:
 
     // The watcher's processes: spawn() answers child (0: this goes on as the child), and the
     // waits answer the statuses in order (none left: ECHILD, as when SIGCHLD was ignored and
-    // the child was reaped unseen; also the answer while SIGCHLD is ignored at spawn).
+    // the child was reaped unseen; also the answer while SIGCHLD is ignored at spawn). A wait
+    // that does not block finds only a continue (0xffff) at the front; anything else comes later.
     struct processes {
         int child = 0;
         int spawns = 0;
@@ -229,6 +234,7 @@ public:
     int fbgetcmap(int fd, fb_cmap& c) override;
     int fbaside(void* p, std::size_t len) override;
     int fbback(int fd, void* p, std::size_t len) override;
+    int reopen() override;
     int vtactive() override;
     int vtnumber() override;
     int onsignal(int signo, void (*handler)(int), bool restart) override;
