@@ -2,6 +2,7 @@
 // that begins with "--" and is not in the table is refused; every other word goes on to the
 // runtime, which hands the command line to the game on its string device.
 #include "game/main/options.h"
+#include "game/player/dealno.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,12 @@ std::string display(options& o, const std::string& way) {
     return "--display: WAY is kms, fbdev or shadow";
 }
 
+std::string numbered(options& o, const std::string& n) {
+    o.deal = dealno::parse(n);
+    if (o.deal == 0) return "--deal: N is a deal number from 1 to 2147483647";
+    return "";
+}
+
 std::string showhelp(options& o, const std::string&) {
     o.action = options::help;
     return "";
@@ -72,6 +79,7 @@ const option table[] = {
      "                  (the framebuffer as it is) or shadow (a converted copy on the framebuffer);\n"
      "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
      display, &consoleprogram},
+    {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
     {"--help", nullptr, "show this help and exit", showhelp},
     {"--version", nullptr, "show the version and exit", showversion},
 };

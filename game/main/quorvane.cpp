@@ -6,6 +6,7 @@
 // the shell started stays behind as the watcher that gives it back even after SIGKILL.
 #include "game/game.h"
 #include "game/main/options.h"
+#include "game/player/player.h"
 #include "nat/host/drm/drm.h"
 #include "nat/host/kms/kms.h"
 #include "nat/host/linux/linux.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     game::cards = opts.cards;
+    game::player::wanted = opts.deal;
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
     std::vector<std::unique_ptr<nat::drmcard>> cards;
@@ -43,5 +45,6 @@ int main(int argc, char** argv) {
     stack.session.restore();
     nat::tellrefusals(real, stack.kms.active());  // a device that refused the user: which, why, what to do
     std::fputs(stack.kms.notes().c_str(), stderr);  // the KMS card's, likewise
+    std::fputs(game::player::endlines().c_str(), stdout);  // the deal's number, to play it again
     return status;
 }
