@@ -147,6 +147,9 @@ word intr2();
 word intr4(word x);
 word intr5(word x);
 void intr79(word s);
+// The generator's state as it is now, which the next draw starts from: a deal seeded with it
+// (intr79) draws the same numbers again.
+word seednow();
 word sdivx(word dividend, word divisor);
 
 // ---- 3.4 devices ----

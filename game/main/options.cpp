@@ -4,6 +4,7 @@
 // read before anything is decided, so the order of the words never matters: a refusal wins
 // over --help, and --help over --version.
 #include "game/main/options.h"
+#include "game/player/dealno.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +57,12 @@ std::string display(options& o, const std::string& way) {
     return "--display: WAY is kms, fbdev or shadow";
 }
 
+std::string numbered(options& o, const std::string& n) {
+    o.deal = dealno::parse(n);
+    if (o.deal == 0) return "--deal: N is a deal number from 1 to 2147483647";
+    return "";
+}
+
 std::string showhelp(options& o, const std::string&) {
     o.wanthelp = true;
     return "";
@@ -75,6 +82,7 @@ const option table[] = {
      "                  (the framebuffer as it is) or shadow (a converted copy on the framebuffer);\n"
      "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
      display, &consoleprogram},
+    {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
     {"--help", nullptr, "show this help and exit", showhelp, nullptr, "-h"},
     {"--version", nullptr, "show the version and exit", showversion},
 };

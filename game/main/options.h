@@ -23,6 +23,7 @@ struct options {
     enum what { play, help, version, refused } action = play;
     cardset cards = game::cards;  // the sheet the first start reads
     std::string display;          // the console's way of showing the picture, when forced
+    word deal = 0;                // --deal=N: the number of the first deal; 0 for the clock's
     std::vector<std::string> rest;  // the program name, then every word that is not ours
     std::string error;            // when refused: the one line that says why, for the first word refused
     bool wanthelp = false, wantversion = false;  // asked for anywhere on the line
