@@ -15,6 +15,7 @@ void dsreset() {
     ds.pfont8 = font8;
     ds.pfont14 = font14;
     ds.pfont16 = font16;
+    nopointpath();  // the point's copy of the geometry goes with the frame
 }
 
 word addr(const void* p) {
