@@ -50,6 +50,8 @@ void intr6() {
 // look like success to a shell.
 void intr16() { leave(unwind::leave, 0); }
 
+void leavewith(word status) { leave(unwind::leave, status); }
+
 void intr17(word mask) { ds.traps = mask; }
 word intr19() { return ds.rerunf; }
 
