@@ -6,6 +6,7 @@
 // the shell started stays behind as the watcher that gives it back even after SIGKILL.
 #include "game/game.h"
 #include "game/main/options.h"
+#include "game/player/player.h"
 #include "nat/host/drm/drm.h"
 #include "nat/host/kms/kms.h"
 #include "nat/host/linux/console.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     game::cards = opts.cards;
+    game::player::wanted = opts.deal;
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
     nat::console session(real);
@@ -62,5 +64,6 @@ int main(int argc, char** argv) {
     session.restore();
     nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
     std::fputs(host.notes().c_str(), stderr);  // the KMS card's, likewise
+    std::fputs(game::player::endlines().c_str(), stdout);  // the deal's number, to play it again
     return status;
 }

@@ -109,8 +109,9 @@ TEST(Permissions, ARefusingDeviceIsNamedWithItsReasonAndGroupAfterTheGamesOwnMes
         nodes n;
         outcome o = play(n.make("fb0", r.fb), n.make("mice", r.mice));
         if (o.status == 77) GTEST_SKIP() << "this machine does not let a test stop being root";
-        // The game's own messages, as with no devices at all, and its status.
-        EXPECT_EQ(o.status, 0);
+        // The game's own messages, as with no devices at all, and the status of a start that
+        // could not go on.
+        EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.output.find("Error setting variable information."), std::string::npos) << o.output;
         std::size_t mouse = o.output.find("This program requires a mouse.");
         ASSERT_NE(mouse, std::string::npos) << o.output;
