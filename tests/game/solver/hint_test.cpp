@@ -71,7 +71,7 @@ TEST(Hint, HShowsTheNextMoveOfAWinningLineAndTheNextAfterIt) {
     knobs k;
     game::hints::patience = 3600000000u;  // the test waits for the worker however slow it runs
     game::hints::pace = 100;
-    workdir w("hint");
+    workdir w("hint", true);
     nat::sim m;
     m.setclock(1750000000);
     script s;
@@ -88,6 +88,7 @@ TEST(Hint, HShowsTheNextMoveOfAWinningLineAndTheNextAfterIt) {
         .at([&](nat::sim& mm) {
             EXPECT_EQ(message(mm), line28("Hint: " + solver::describe(start, a.line[0])));
             EXPECT_EQ(fromgame(), start) << "a hint moves nothing";
+            mm.writepng(kit::outpath("hint.png").c_str());
         });
     // the first move of the line, then H again: the line is known, the hint comes at once
     s.at([&](nat::sim& mm) { click(mm, colx(a.line[0].c), sloty(a.line[0].c, a.line[0].i)); })
