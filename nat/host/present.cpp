@@ -61,12 +61,6 @@ void presenter::forget() {
     whole = true;
 }
 
-bool presenter::due(std::uint64_t us) {
-    if (us - last < interval && us >= last) return false;
-    last = us;
-    return true;
-}
-
 // Something drawn, or a colour or page changed, that the screen does not show yet.
 bool presenter::unshown() const {
     frameview f{};
@@ -78,13 +72,21 @@ bool presenter::unshown() const {
     return false;
 }
 
+// A present that found nothing to write leaves the pace alone: the first picture after a quiet
+// spell goes out at once.
 void presenter::pace(const timeval& t) {
-    if (due(micros(t))) present();
+    std::uint64_t us = micros(t);
+    if (!older(us, last) || !older(us, looked)) return;
+    looked = us;
+    if (present()) last = us;
 }
 
 int presenter::beforewait(const timeval& t, int timeout_ms) {
     std::uint64_t us = micros(t);
-    if (due(us)) present();
+    if (older(us, last)) {
+        looked = us;
+        if (present()) last = us;
+    }
     if (!unshown()) return timeout_ms;
     // Presented a moment ago: wake in time for the next, which shows what came after.
     std::uint64_t left = last + interval > us ? last + interval - us : 0;

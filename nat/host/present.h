@@ -32,8 +32,9 @@ protected:
     virtual bool visible(frameview& f) const = 0;
     // Which buffer is on the screen now.
     virtual int onscreen() const { return 0; }
-    // Puts the picture out: look() first, then the rows of the buffer written, then written().
-    virtual void present() = 0;
+    // Puts the picture out: look() first, then the rows of the buffer written, then written();
+    // true when anything was written.
+    virtual bool present() = 0;
 
     // ---- what the owner calls ----
     // Every row of every buffer is to be written again: the colours, the page, the mode or the
@@ -49,15 +50,16 @@ protected:
     // Forgets the picture (the frame it came from is gone).
     void forget();
 
-    // A clock or mouse read: presents when the last present is an interval old.
+    // A clock or mouse read: presents when the last present is an interval old (comparing at
+    // most once an interval).
     void pace(const timeval& t);
     // Before the host waits: presents when one is due, and cuts the wait to the next present
     // only while something drawn has not reached the screen yet. An idle game then wakes for
-    // input and its clock alone.
+    // input and its clock alone, and what it drew on waking goes out before it sleeps again.
     int beforewait(const timeval& t, int timeout_ms);
 
 private:
-    bool due(std::uint64_t us);
+    static bool older(std::uint64_t us, std::uint64_t then) { return us - then >= interval || us < then; }
     bool unshown() const;
 
     int screens;
@@ -66,7 +68,8 @@ private:
     std::vector<std::uint8_t> shown;     // the visible page as last taken in, rows packed
     std::vector<std::uint8_t> stale[2];  // per buffer, one entry per row: lacks it
     unsigned lacking[2] = {};            // ... and how many it lacks
-    std::uint64_t last = 0;              // clock of the last present, microseconds
+    std::uint64_t last = 0;              // clock of the last present that wrote, microseconds
+    std::uint64_t looked = 0;            // ... of the last comparison
 };
 
 }  // namespace nat

@@ -77,11 +77,12 @@ bool kmshost::visible(frameview& f) const {
     return true;
 }
 
-void kmshost::present() {
+bool kmshost::present() {
     frameview f{};
-    if (!visible(f) || !look(f)) return;
+    if (!visible(f) || !look(f)) return false;
     if (fallen()) presentfallback();
     else presentcard();
+    return true;
 }
 
 // ---- framebuffer ----

@@ -99,7 +99,7 @@ private:
     std::size_t framelen() const;
     bool visible(frameview& f) const override;
     int onscreen() const override { return fallen() ? 0 : front; }
-    void present() override;
+    bool present() override;
 
     kmsdev& card;
     display choice;

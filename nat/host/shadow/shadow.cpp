@@ -86,13 +86,14 @@ bool shadowed::visible(frameview& f) const {
     return true;
 }
 
-void shadowed::present() {
+bool shadowed::present() {
     frameview f{};
-    if (!visible(f) || !look(f)) return;
+    if (!visible(f) || !look(f)) return false;
     framedest d{dev.mem + std::size_t(dev.yoffset) * dev.linelength, dev.width, dev.height, dev.bits,
                 dev.linelength};
     convert(f, d, rows(0));
     written(0);
+    return true;
 }
 
 // ---- framebuffer ----

@@ -54,7 +54,7 @@ private:
     std::size_t framelen() const;
     std::size_t linelen() const;
     bool visible(frameview& f) const override;
-    void present() override;
+    bool present() override;
 
     bool always;
     bool on = false;
