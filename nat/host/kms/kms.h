@@ -106,6 +106,7 @@ private:
     bool tried = false, on = false;
     bool asked = false;        // a mode of the game's own was asked for
     std::string said;
+    static inline const std::string instead = "; the picture went through the framebuffer instead";
 
     kmsoutput out;
     kmscrtc console;           // what the console showed: put back at every end

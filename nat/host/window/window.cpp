@@ -64,6 +64,10 @@ bool window::open() {
     return true;
 }
 
+void window::retitle(const std::string& title) {
+    if (win) SDL_SetWindowTitle(win, title.c_str());
+}
+
 // ---- what the game's polls see ----
 
 int window::miceopen() {

@@ -25,6 +25,8 @@ public:
     // Opens the window; false, with the reason in why(), when there is no display to open it on.
     bool open();
     const std::string& why() const { return reason; }
+    // The window's title from now on (the program tells the deal's number in it).
+    void retitle(const std::string& title);
 
     int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
