@@ -185,8 +185,8 @@ struct leavingcard : simkms {
 };
 
 // The first two flips after a mode set are timed to learn whether the card waits for the
-// blank; a VT release serviced in a clock read between them says nothing about the card, and
-// the flips and their pace must be there again after the return.
+// blank; a VT release that arrives between them says nothing about the card, and the flips
+// and their pace must be there again after the return.
 TEST(KmsSession, AReleaseWhileTheFirstFlipsAreTimedLeavesTheFlipsOn) {
     for (bool paced : {false, true})
         for (int at : {0, 1}) {
@@ -196,22 +196,14 @@ TEST(KmsSession, AReleaseWhileTheFirstFlipsAreTimedLeavesTheFlipsOn) {
             leavingcard card{m};
             card.paced = paced;
             card.leaveat = at;
-            console session{m};
-            shadowed shadow{session};
-            kmshost kms{card, shadow};
-            session.hook({&shadow, [](void* s) { static_cast<shadowed*>(s)->pause(); },
-                          [](void* s) { static_cast<shadowed*>(s)->resume(); }, nullptr});
-            session.hook({&kms, [](void* k) { static_cast<kmshost*>(k)->release(); },
-                          [](void* k) { static_cast<kmshost*>(k)->acquire(); },
-                          [](void* k) { static_cast<kmshost*>(k)->restore(); }});
-            session.save();
-            session.take();
+            consolestack st(m, display::automatic, {&card}, false);
             bool wasaway = false;
             int flipped = 0;
             std::uint64_t waited = 0;
             std::uint32_t shown = 0;
-            kit::run(kms, [&]() -> word {
+            kit::run(st.top(), [&]() -> word {
                 intr45(0x103);
+                intr82();
                 wasaway = m.con.away;
                 m.back();
                 intr82();
@@ -231,7 +223,7 @@ TEST(KmsSession, AReleaseWhileTheFirstFlipsAreTimedLeavesTheFlipsOn) {
                 shown = w == 800 ? px[20 * 800 + 20] & 0xFFFFFF : 0;
                 return 0;
             });
-            session.restore();
+            st.session.restore();
             EXPECT_TRUE(wasaway) << "the release did not come during the mode set";
             EXPECT_GE(flipped, 1) << "page flips were turned off for the run";
             EXPECT_EQ(shown, 0x123456u);
