@@ -53,11 +53,12 @@ void watch(console& session, host& h) {
         if (e.value == SIGSTOP) {
             // Stopped from outside, the game could give nothing back. Unless that stop is over
             // already (the whole job was stopped and has been continued), the game is asked to
-            // stop itself: it gives the console back, and stops again, by SIGTSTP.
+            // stop itself: it gives the console back, and stops again, by SIGTSTP. Continued
+            // first, since a continue drops the stops that wait.
             int now = 0;
             if (h.waitchild(child, now, true) == child && endof(now).how == ending::continued) continue;
-            h.sendsignal(child, SIGTSTP);
             h.sendsignal(child, SIGCONT);
+            h.sendsignal(child, SIGTSTP);
             continue;
         }
         // The game stopped, its console given back: so does the job the shell sees, until the
