@@ -6,6 +6,8 @@ game's picture is converted). On each:
   - the board survives text written to the VT by another process and a kernel message;
   - chvt 2: nothing of the game shows there, the mouse there moves nothing; chvt 1: the
     board is back whole, the pointer where it was;
+  - SIGSTOP to the game: the console is given back (modes as before, text readable); SIGCONT
+    to both processes: the board is back whole;
   - after SIGTERM, SIGHUP, SIGSEGV and SIGKILL sent to the game, SIGKILL sent to the watcher
     (the process openvt started, which leads the VT's session: the VT is hung up), and after
     the run-time error of a missing sprite sheet: the VT shows the text written to it, the
@@ -58,6 +60,8 @@ while read cmd arg; do
            for i in $(seq 100); do game; [ -n "$G" ] && break; sleep 0.1; done
            echo "DONE start $G $W" ;;
     kill) game; kill -$arg $G; gone; echo "DONE kill $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    stop) game; kill -STOP $G; sleep 2; echo "DONE stop $(fbmode) $(ttymode)" ;;
+    cont) game; kill -CONT $W $G; echo "DONE cont" ;;
     killwatcher) game; kill -$arg $W; gone; echo "DONE killwatcher $(fbmode) $(ttymode) $(pidof quorvane)" ;;
     stranger) chmod 1777 /tmp; chgrp 44 /dev/fb0 /dev/dri/card*; chgrp 104 /dev/input/mice
               chmod 660 /dev/fb0 /dev/dri/card* /dev/input/mice
@@ -287,6 +291,21 @@ class Check:
             raise Failed("back on VT 1 the board is not whole, or the mouse on VT 2 moved the pointer")
         self.passed("chvt 2 shows nothing of the game, its mouse moves nothing; back on VT 1 the board is whole")
 
+    def stop(self, before, start):
+        answer = self.shell.run("stop")
+        if answer[:2] != start[:2]:
+            raise Failed("stopped by SIGSTOP: video and terminal modes %s, before %s" % (answer[:2], start[:2]))
+        first = self.look()
+        self.shell.run("banner")
+        if not self.until(lambda s: s.data != first.data and not self.feltpixels(s), 5):
+            self.keep(self.look(), "sigstop")
+            raise Failed("stopped by SIGSTOP: the VT does not show text written to it")
+        self.shell.run("cont")
+        if not self.until(lambda s: self.picture(s) == self.picture(before), 10):
+            self.keep(self.look(), "sigcont")
+            raise Failed("continued after SIGSTOP: the board is not back whole")
+        self.passed("SIGSTOP gives the console back, SIGCONT the board whole")
+
     def giveback(self, how, answer, start):
         """After the game ended: the modes as at boot, and the VT shows what is written to it."""
         mode, tio = answer[0], answer[1]
@@ -359,6 +378,7 @@ def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work
         shot = check.dealt()
         check.text(shot)
         check.switch(shot)
+        check.stop(shot, start)
         check.giveback("SIGTERM", shell.run("kill TERM"), start)
         check.ends(start)
         if name == "bochs":
