@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -127,6 +128,18 @@ TEST(Permissions, ARefusingDeviceIsNamedWithItsReasonAndGroupAfterTheGamesOwnMes
         EXPECT_EQ(count(o.output, "could not be opened"), count(line, "could not be opened")) << o.output;
         EXPECT_LT(mouse, o.output.size() - line.size());
     }
+}
+
+// Shown on a KMS card, the picture needed no framebuffer: its refusal is no news to the user,
+// while the mouse's still is.
+TEST(Permissions, AFramebufferRefusalIsNotToldWhenThePictureWentThroughTheCard) {
+    nat::linuxhost h;
+    h.fberror = EACCES;
+    h.miceerror = EACCES;
+    EXPECT_EQ(nat::refusals(h, true),
+              "/dev/input/mice could not be opened: Permission denied. Add yourself to the input group "
+              "(sudo adduser \"$USER\" input) and log in again.");
+    EXPECT_NE(nat::refusals(h, false).find("/dev/fb0"), std::string::npos);
 }
 
 }  // namespace
