@@ -17,5 +17,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvane-window: no window could be opened: %s\n", windowhost.why().c_str());
         return 1;
     }
+    // The title is the game's name; what the game adds to it (the deal being played) goes in
+    // through windowhost.title().
     return nat::run(opts.argc(), words.data(), windowhost, game::progrm);
 }
