@@ -45,7 +45,9 @@ word count(word c);          // cards in column c: the slots before its first 0
 
 // ---- state and start-up ----
 word progrm();
-[[noreturn]] void quitgame(nat::apptext message);
+// status is the process's exit status: 0 for the player's own exit, non-zero for a start
+// that could not go on.
+[[noreturn]] void quitgame(nat::apptext message, nat::word status = 0);
 
 // ---- shuffle and deal ----
 void deal();

@@ -113,6 +113,9 @@ void farewell(const char* line);
 // Leaves the application because it cannot go on: farewell(line), then the shutdown as after
 // intr16, and the process ends with status 1.
 [[noreturn]] void giveup(const char* line);
+// Leaves the application as intr16 does, with a defined exit status: for a program that ends
+// because it could not start, which a shell must not take for success.
+[[noreturn]] void leavewith(word status);
 
 // ---- 3.2 heap and arrays ----
 word intr3(word count);
@@ -144,6 +147,9 @@ word intr2();
 word intr4(word x);
 word intr5(word x);
 void intr79(word s);
+// The generator's state as it is now, which the next draw starts from: a deal seeded with it
+// (intr79) draws the same numbers again.
+word seednow();
 word sdivx(word dividend, word divisor);
 
 // ---- 3.4 devices ----

@@ -1,7 +1,10 @@
 // The programs' own options, one table that both the reading and --help are made from. A word
 // that begins with "--" and is not in the table is refused; every other word goes on to the
-// runtime, which hands the command line to the game on its string device.
+// runtime, which hands the command line to the game on its string device. The whole line is
+// read before anything is decided, so the order of the words never matters: a refusal wins
+// over --help, and --help over --version.
 #include "game/main/options.h"
+#include "game/player/dealno.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +30,7 @@ struct option {
     const char* help;   // its line in --help
     effect apply;
     const program* only = nullptr;  // the one program that has it, or nullptr for both
+    const char* alias = nullptr;    // a one-letter form of it, such as -h
 };
 
 std::string classic(options& o, const std::string&) {
@@ -53,13 +57,19 @@ std::string display(options& o, const std::string& way) {
     return "--display: WAY is kms, fbdev or shadow";
 }
 
+std::string numbered(options& o, const std::string& n) {
+    o.deal = dealno::parse(n);
+    if (o.deal == 0) return "--deal: N is a deal number from 1 to 2147483647";
+    return "";
+}
+
 std::string showhelp(options& o, const std::string&) {
-    o.action = options::help;
+    o.wanthelp = true;
     return "";
 }
 
 std::string showversion(options& o, const std::string&) {
-    if (o.action != options::help) o.action = options::version;
+    o.wantversion = true;
     return "";
 }
 
@@ -72,22 +82,53 @@ const option table[] = {
      "                  (the framebuffer as it is) or shadow (a converted copy on the framebuffer);\n"
      "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
      display, &consoleprogram},
-    {"--help", nullptr, "show this help and exit", showhelp},
+    {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
+    {"--help", nullptr, "show this help and exit", showhelp, nullptr, "-h"},
     {"--version", nullptr, "show the version and exit", showversion},
 };
 
 const option* find(const std::string& name, const program& p) {
     for (const option& op : table)
-        if (name == op.name && (!op.only || op.only == &p)) return &op;
+        if ((name == op.name || (op.alias && name == op.alias)) && (!op.only || op.only == &p)) return &op;
     return nullptr;
 }
+
+bool isalias(const std::string& word) {
+    for (const option& op : table)
+        if (op.alias && word == op.alias) return true;
+    return false;
+}
+
+}  // namespace
+
+// A word as the error line shows it: printable ASCII as it is, every other byte (and the
+// backslash that would make the form ambiguous) as an escape, so that no byte of the command
+// line reaches the terminal raw.
+std::string shown(const std::string& word) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : word) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
 
 // What is wrong with one word that begins with "--", or "" when it was taken.
 std::string take(options& o, const std::string& word, const program& p) {
     std::size_t eq = word.find('=');
     std::string name = word.substr(0, eq);
     const option* op = find(name, p);
-    if (!op) return "unknown option " + name + " (" + p.name + " --help lists the options)";
+    if (!op) return "unknown option " + shown(name) + " (" + p.name + " --help lists the options)";
     if (op->value && eq == std::string::npos) return name + " needs a value: " + name + "=" + op->value;
     if (!op->value && eq != std::string::npos) return name + " takes no value";
     return op->apply(o, eq == std::string::npos ? "" : word.substr(eq + 1));
@@ -100,7 +141,10 @@ std::string optionlines(const program& p) {
         all += "  " + left + help + "\n";
     };
     for (const option& op : table)
-        if (!op.only || op.only == &p) line(std::string(op.name) + (op.value ? std::string("=") + op.value : ""), op.help);
+        if (!op.only || op.only == &p)
+            line(std::string(op.alias ? std::string(op.alias) + ", " : "") + op.name +
+                     (op.value ? std::string("=") + op.value : ""),
+                 op.help);
     line("--", "hand every later word to the runtime, even one that begins with --");
     return all;
 }
@@ -122,16 +166,17 @@ options readoptions(int argc, char** argv, const program& p) {
         std::string word = argv[i];
         if (ours && word == "--") {
             ours = false;
-        } else if (ours && word.rfind("--", 0) == 0) {
+        } else if (ours && (word.rfind("--", 0) == 0 || isalias(word))) {
             std::string why = take(o, word, p);
-            if (!why.empty() && o.action != options::refused) {
-                o.action = options::refused;
-                o.error = std::string(p.name) + ": " + why;
-            }
+            if (!why.empty() && o.error.empty()) o.error = std::string(p.name) + ": " + why;
         } else {
             o.rest.push_back(word);
         }
     }
+    o.action = !o.error.empty() ? options::refused
+               : o.wanthelp     ? options::help
+               : o.wantversion  ? options::version
+                                : options::play;
     return o;
 }
 

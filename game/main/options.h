@@ -23,8 +23,10 @@ struct options {
     enum what { play, help, version, refused } action = play;
     cardset cards = game::cards;  // the sheet the first start reads
     std::string display;          // the console's way of showing the picture, when forced
+    word deal = 0;                // --deal=N: the number of the first deal; 0 for the clock's
     std::vector<std::string> rest;  // the program name, then every word that is not ours
-    std::string error;            // when refused: the one line that says why
+    std::string error;            // when refused: the one line that says why, for the first word refused
+    bool wanthelp = false, wantversion = false;  // asked for anywhere on the line
 
     // The words for the runtime, in the form main received its own.
     int argc() const { return static_cast<int>(rest.size()); }
@@ -34,6 +36,9 @@ struct options {
 options readoptions(int argc, char** argv, const program& p);
 std::string helptext(const program& p);
 std::string versiontext(const program& p);
+// A word of the command line as an error line shows it: printable ASCII as it is, any other
+// byte and the backslash escaped (\xff, \\).
+std::string shown(const std::string& word);
 
 // Writes what --help or --version shows, or the line of a refused option, and gives the
 // status to exit with; -1 when the game is to be played.

@@ -2,22 +2,38 @@
 // shown through SDL2.
 #include "game/game.h"
 #include "game/main/options.h"
+#include "game/player/player.h"
 #include "nat/host/window/window.h"
 
 #include <cstdio>
+#include <string>
+
+namespace {
+
+nat::window* shown = nullptr;  // the window whose title tells the deal's number
+
+void retitle(nat::word number) {
+    if (shown) shown->retitle(std::string(nat::window::name) + " - deal " + std::to_string(number));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // --help and --version are answered before a window is opened.
     game::options opts = game::readoptions(argc, argv, game::windowprogram);
     if (int status = game::answer(opts, game::windowprogram); status >= 0) return status;
     game::cards = opts.cards;
+    game::player::wanted = opts.deal;
+    game::player::command = game::windowprogram.name;
     std::vector<char*> words = opts.argv();
     nat::window windowhost;
     if (!windowhost.open()) {
         std::fprintf(stderr, "quorvane-window: no window could be opened: %s\n", windowhost.why().c_str());
         return 1;
     }
-    // The title is the game's name; what the game adds to it (the deal being played) goes in
-    // through windowhost.title().
-    return nat::run(opts.argc(), words.data(), windowhost, game::progrm);
+    shown = &windowhost;
+    game::player::dealtold = retitle;
+    int status = nat::run(opts.argc(), words.data(), windowhost, game::progrm);
+    std::fputs(game::player::endlines().c_str(), stdout);  // the deal's number, to play it again
+    return status;
 }

@@ -1,6 +1,7 @@
 // One game from the empty board to the win, the two ways of waiting for the player, and the
 // commands given by key or screen button while the game waits.
 #include "game/game.h"
+#include "game/player/player.h"
 
 namespace game {
 
@@ -59,6 +60,7 @@ void startclock() {
 void playgame() {
     setpointer(no);
     emptyboard();
+    player::startdeal();
     deal();
     g.cardsleft = 52;
     saveundo();

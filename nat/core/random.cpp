@@ -25,4 +25,6 @@ word intr1(word n) {
 
 void intr79(word s) { ds.seed = s == 0 ? 0x40000000 : s; }
 
+word seednow() { return ds.seed; }
+
 }  // namespace nat

@@ -113,10 +113,8 @@ bool window::open() {
     return true;
 }
 
-void window::title(const std::string& extra) {
-    if (!win) return;
-    std::string t = extra.empty() ? std::string(name) : std::string(name) + " - " + extra;
-    SDL_SetWindowTitle(win, t.c_str());
+void window::retitle(const std::string& title) {
+    if (win) SDL_SetWindowTitle(win, title.c_str());
 }
 
 // ---- what the game's polls see ----

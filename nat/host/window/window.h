@@ -22,7 +22,7 @@ namespace nat {
 
 class window : public sim {
 public:
-    static constexpr const char* name = "Quorvane Solitaire";  // the window's title
+    static constexpr const char* name = "Quorvane Solitaire";  // the window's first title
 
     window();
     ~window() override;
@@ -31,10 +31,9 @@ public:
     // SDL's display-less drivers (offscreen, dummy) count as none unless SDL_VIDEODRIVER names them.
     bool open();
     const std::string& why() const { return reason; }
+    // The window's title from now on (the program tells the deal's number in it).
+    void retitle(const std::string& title);
 
-    // The title: the game's name, then extra when there is any (what the game is showing, such
-    // as the deal being played).
-    void title(const std::string& extra);
 
     int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
