@@ -70,7 +70,7 @@ std::int64_t untilnextsecond(word count);  // microseconds until count / 10^6 ch
 int idletimeout(word count);    // milliseconds from count to just past that, at most 1001
 void idle();                    // waits when the round was idle; starts the next round
 word clockcount();              // the microsecond count, read as intr82 reads it, and kept
-void clockwait();               // the third clock read in a row with nothing between: sleeps
+void clockwait();               // a clock read after many in a row with nothing between: sleeps
 constexpr word spinus = 300;    // a delay spins only its last stretch, after a sleep
 
 // ---- file device (core/files.cpp) ----

@@ -15,7 +15,10 @@ namespace {
 // Milliseconds: the clock is looked at at least this often. A whole second and the millisecond
 // after it, so that a wait for the next second is one wake-up, not several.
 constexpr int longest = 1001;
-constexpr byte spinreads = 2;  // clock reads in a row that make the next one a wait
+// Clock reads in a row that make the next one a wait. A round may read the clock a few times
+// (the game's clock twice when its second changed, a pending hint's timer): only a loop that
+// does nothing else reaches this many, in microseconds.
+constexpr byte spinreads = 16;
 
 }  // namespace
 

@@ -93,7 +93,7 @@ TEST(Waiting, TheClockStartSleepsToTheSecond) {
         EXPECT_LT(mm.clk.us % second, 2000u) << "the clock started as its second began";
         EXPECT_GT(mm.clk.us - from, 10000u) << "the deal ended just before a second: nothing to wait for";
         EXPECT_GT(mm.wait.napus - napped, (mm.clk.us - from) * 9 / 10) << "the clock start read its second away";
-        EXPECT_LT(mm.clk.reads - reads, 20u) << "clock reads from the deal's last pause to the prompt";
+        EXPECT_LT(mm.clk.reads - reads, 50u) << "clock reads from the deal's last pause to the prompt (spinning: thousands)";
         return true;
     });
     EXPECT_EQ(run(m, s), 0);
