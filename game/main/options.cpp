@@ -60,6 +60,16 @@ std::string numbered(options& o, const std::string& n) {
     return "";
 }
 
+std::string goon(options& o, const std::string&) {
+    o.resume = true;
+    return "";
+}
+
+std::string showstats(options& o, const std::string&) {
+    o.stats = true;
+    return "";
+}
+
 std::string showhelp(options& o, const std::string&) {
     o.action = options::help;
     return "";
@@ -80,6 +90,8 @@ const option table[] = {
      "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
      display, &consoleprogram},
     {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
+    {"--resume", nullptr, "go on with the game saved when the last one ended", goon},
+    {"--stats", nullptr, "show the statistics of the games played and exit", showstats},
     {"--help", nullptr, "show this help and exit", showhelp},
     {"--version", nullptr, "show the version and exit", showversion},
 };

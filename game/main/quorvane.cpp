@@ -34,8 +34,14 @@ int main(int argc, char** argv) {
     }
     game::cards = opts.cards;
     game::player::wanted = opts.deal;
+    game::player::resume = opts.resume;
+    game::player::folder = game::player::statefolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
+    if (opts.stats) {
+        std::fputs(game::player::statstable(real, game::player::folder).c_str(), stdout);
+        return 0;
+    }
     nat::console session(real);
     session.save();
     // The watcher holds no card: when the game dies, closing it gives the console its own mode

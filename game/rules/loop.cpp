@@ -11,10 +11,19 @@ using namespace nat::literals;
 namespace {
 
 void leave() { quitgame(" "_t); }
+// The saved game follows an undo; a new game leaves the one on the board lost, once it counted.
+void undokept() {
+    undomove();
+    player::undone();
+}
+void newkept() {
+    player::abandoned();
+    newgame();
+}
 
 // Button b carries out command b; the keys name the same commands.
 enum command { undo, newdeal, exitgame };
-void (*const commands[])() = {undomove, newgame, leave};
+void (*const commands[])() = {undokept, newkept, leave};
 
 // Key codes as the key service delivers them: plain characters, or negated scan codes for a
 // key held with Alt.
@@ -60,12 +69,19 @@ void startclock() {
 void playgame() {
     setpointer(no);
     emptyboard();
-    player::startdeal();
-    deal();
-    g.cardsleft = 52;
-    saveundo();
+    if (!player::resumed()) {
+        player::startdeal();
+        deal();
+        g.cardsleft = 52;
+        saveundo();
+    }
     startclock();
-    while (g.cardsleft > 0) playmove();
+    player::started();
+    while (g.cardsleft > 0) {
+        playmove();
+        player::moved();
+    }
+    player::won();
     showmsg("Congratulations!            "_t);
     celebrate();
     g.elapsed = -1;

@@ -42,6 +42,12 @@ public:
     long filewrite(int fd, const void* buf, std::size_t n) override { return in.filewrite(fd, buf, n); }
     long fileseek(int fd, long offset) override { return in.fileseek(fd, offset); }
     int fileclose(int fd) override { return in.fileclose(fd); }
+    int filesync(int fd) override { return in.filesync(fd); }
+    int filerename(const char* from, const char* to) override { return in.filerename(from, to); }
+    int folderopen(const char* path) override { return in.folderopen(path); }
+    int foldermake(const char* path) override { return in.foldermake(path); }
+    int filelock(int fd) override { return in.filelock(fd); }
+    int fileerror() override { return in.fileerror(); }
 
     timeval now() override { return in.now(); }
     void localtime(std::time_t t, std::tm& out) override { in.localtime(t, out); }

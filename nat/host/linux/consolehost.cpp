@@ -195,6 +195,13 @@ int console::fileclose(int fd) {
     return in.fileclose(fd);
 }
 
+int console::filesync(int fd) { return in.filesync(fd); }
+int console::filerename(const char* from, const char* to) { return in.filerename(from, to); }
+int console::folderopen(const char* path) { return in.folderopen(path); }
+int console::foldermake(const char* path) { return in.foldermake(path); }
+int console::filelock(int fd) { return in.filelock(fd); }
+int console::fileerror() { return in.fileerror(); }
+
 // ---- clock and waiting ----
 
 timeval console::now() {
