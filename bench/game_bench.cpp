@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "nat/dseg.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -152,6 +153,44 @@ const bench::ratio ratios[] = {
     {"grabcard", "copycard", "grabimage of a card / memcpy rows"},
     {"loadsheet", "readsheet", "opensheet + loadsheet / fread of the file"},
     {"redraw", nullptr, "redraw(0xFFF) of a dealt layout / its pauses"},
+};
+
+// The same work counted. A repaint per point it plotted, pauses and all; the sheet per byte
+// of its file, opened, read and drawn.
+double countredraw() {
+    nat::sim m;
+    bench::start(m, 0);
+    if (chdir(QUORVANE_BUILD_DIR) != 0 || access("quorvane.bmp", R_OK) != 0) return 0;
+    reserve();
+    game::setupscreen();
+    m.clk.quantum = tickus;
+    game::deal();
+    std::uint64_t before = nat::ds.plots;
+    bench::counton();
+    game::redraw(0xFFF);
+    bench::countoff();
+    return double(nat::ds.plots - before);
+}
+
+double countsheet() {
+    nat::sim m;
+    bench::start(m, 0);
+    struct stat st {};
+    if (chdir(QUORVANE_BUILD_DIR) != 0 || stat("quorvane.bmp", &st) != 0) return 0;
+    reserve();
+    game::setupscreen();
+    using namespace nat::literals;
+    bench::counton();
+    game::opensheet("quorvane.bmp"_t);
+    game::loadsheet();
+    nat::intr32(nat::ds.infd);
+    bench::countoff();
+    return double(st.st_size);
+}
+
+const bench::count counts[] = {
+    {"redraw", "redraw(0xFFF) of a dealt layout", "point drawn", countredraw, 12},
+    {"sheet", "opensheet + loadsheet", "file byte", countsheet, 25},
 };
 
 }  // namespace

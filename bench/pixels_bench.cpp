@@ -23,14 +23,18 @@ void setdepth(nat::sim& m, word code) {
     nat::intr84(W, H, code);
 }
 
+void plotall(word colour) {
+    for (word y = 0; y < H; y++)
+        for (word x = 0; x < W; x++) nat::intr41(x, y, colour);
+}
+
 void plot(benchmark::State& st) {
     nat::sim m;
     word code = depths[st.range(0)].code;
     setdepth(m, code);
     word colour = code == 32 ? word(0xFF336699) : 5;
     for (auto _ : st) {
-        for (word y = 0; y < H; y++)
-            for (word x = 0; x < W; x++) nat::intr41(x, y, colour);
+        plotall(colour);
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * W * H);
@@ -131,6 +135,32 @@ const bench::ratio ratios[] = {
     {"plot/4", "store/4", "intr41 at depth 32 / vector stores"},
     {"read/1", "load/1", "intr44 at depth 8 / vector loads"},
     {"read/4", "load/4", "intr44 at depth 32 / vector loads"},
+};
+
+// The same whole screens, counted: the point through intr41 at depth 8 is held to three times
+// the scalar store of a byte.
+double countplot() {
+    nat::sim m;
+    setdepth(m, 8);
+    bench::counton();
+    plotall(5);
+    bench::countoff();
+    return double(W) * H;
+}
+
+double countstores() {
+    nat::sim m;
+    setdepth(m, 8);
+    auto* fb = nat::at<std::uint8_t>(nat::ds.scr.framebuf);
+    bench::counton();
+    scalarstores(fb, std::uint8_t(5));
+    bench::countoff();
+    return double(W) * H;
+}
+
+const bench::count counts[] = {
+    {"scalarstore8", "scalar byte stores over the screen", "point", countstores, 5},
+    {"plot8", "intr41 at depth 8 (goal: 3 x scalar stores)", "point", countplot, 3, "scalarstore8"},
 };
 
 }  // namespace

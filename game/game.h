@@ -45,7 +45,9 @@ word count(word c);          // cards in column c: the slots before its first 0
 
 // ---- state and start-up ----
 word progrm();
-[[noreturn]] void quitgame(nat::apptext message);
+// status is the process's exit status: 0 for the player's own exit, non-zero for a start
+// that could not go on.
+[[noreturn]] void quitgame(nat::apptext message, nat::word status = 0);
 
 // ---- shuffle and deal ----
 void deal();
@@ -56,6 +58,7 @@ void playmove();
 void moverun(word c, word i, word d, word j);
 void saveundo();
 void showmsg(nat::apptext t);
+extern word messages;  // texts shown on the message line so far: whether one is still there
 
 // ---- main loop, commands, clock ----
 void playgame();

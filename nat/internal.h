@@ -81,6 +81,8 @@ void setfbp();
 
 // ---- pixels (screen/pixels.cpp) ----
 void intr41a(word x, word y, word colour);
+void pointpath();               // the point's common case from the geometry; after every change of frame or geometry
+void nopointpath();             // every point by the general path; before the frame or geometry changes
 word intr44a(word x, word y);
 
 // ---- palette (screen/palette.cpp) ----

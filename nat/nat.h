@@ -114,6 +114,9 @@ void farewell(const char* line);
 // Leaves the application because it cannot go on: farewell(line), then the shutdown as after
 // intr16, and the process ends with status 1.
 [[noreturn]] void giveup(const char* line);
+// Leaves the application as intr16 does, with a defined exit status: for a program that ends
+// because it could not start, which a shell must not take for success.
+[[noreturn]] void leavewith(word status);
 
 // ---- 3.2 heap and arrays ----
 word intr3(word count);

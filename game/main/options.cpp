@@ -1,6 +1,8 @@
 // The programs' own options, one table that both the reading and --help are made from. A word
 // that begins with "--" and is not in the table is refused; every other word goes on to the
-// runtime, which hands the command line to the game on its string device.
+// runtime, which hands the command line to the game on its string device. The whole line is
+// read before anything is decided, so the order of the words never matters: a refusal wins
+// over --help, and --help over --version.
 #include "game/main/options.h"
 #include "game/player/dealno.h"
 
@@ -28,6 +30,7 @@ struct option {
     const char* help;   // its line in --help
     effect apply;
     const program* only = nullptr;  // the one program that has it, or nullptr for both
+    const char* alias = nullptr;    // a one-letter form of it, such as -h
 };
 
 std::string classic(options& o, const std::string&) {
@@ -70,13 +73,23 @@ std::string showstats(options& o, const std::string&) {
     return "";
 }
 
+std::string telllost(options& o, const std::string&) {
+    o.telllost = true;
+    return "";
+}
+
+std::string winnable(options& o, const std::string&) {
+    o.winnable = true;
+    return "";
+}
+
 std::string showhelp(options& o, const std::string&) {
-    o.action = options::help;
+    o.wanthelp = true;
     return "";
 }
 
 std::string showversion(options& o, const std::string&) {
-    if (o.action != options::help) o.action = options::version;
+    o.wantversion = true;
     return "";
 }
 
@@ -92,22 +105,57 @@ const option table[] = {
     {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
     {"--resume", nullptr, "go on with the game saved when the last one ended", goon},
     {"--stats", nullptr, "show the statistics of the games played and exit", showstats},
-    {"--help", nullptr, "show this help and exit", showhelp},
+    {"--winnable", nullptr, "deal only deals that the solver proves can be won", winnable},
+    {"--tell-lost", nullptr,
+     "say on the message line, once, when a move has left a game that can no longer\n"
+     "                  be won",
+     telllost},
+    {"--help", nullptr, "show this help and exit", showhelp, nullptr, "-h"},
     {"--version", nullptr, "show the version and exit", showversion},
 };
 
 const option* find(const std::string& name, const program& p) {
     for (const option& op : table)
-        if (name == op.name && (!op.only || op.only == &p)) return &op;
+        if ((name == op.name || (op.alias && name == op.alias)) && (!op.only || op.only == &p)) return &op;
     return nullptr;
 }
+
+bool isalias(const std::string& word) {
+    for (const option& op : table)
+        if (op.alias && word == op.alias) return true;
+    return false;
+}
+
+}  // namespace
+
+// A word as the error line shows it: printable ASCII as it is, every other byte (and the
+// backslash that would make the form ambiguous) as an escape, so that no byte of the command
+// line reaches the terminal raw.
+std::string shown(const std::string& word) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : word) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
 
 // What is wrong with one word that begins with "--", or "" when it was taken.
 std::string take(options& o, const std::string& word, const program& p) {
     std::size_t eq = word.find('=');
     std::string name = word.substr(0, eq);
     const option* op = find(name, p);
-    if (!op) return "unknown option " + name + " (" + p.name + " --help lists the options)";
+    if (!op) return "unknown option " + shown(name) + " (" + p.name + " --help lists the options)";
     if (op->value && eq == std::string::npos) return name + " needs a value: " + name + "=" + op->value;
     if (!op->value && eq != std::string::npos) return name + " takes no value";
     return op->apply(o, eq == std::string::npos ? "" : word.substr(eq + 1));
@@ -120,7 +168,10 @@ std::string optionlines(const program& p) {
         all += "  " + left + help + "\n";
     };
     for (const option& op : table)
-        if (!op.only || op.only == &p) line(std::string(op.name) + (op.value ? std::string("=") + op.value : ""), op.help);
+        if (!op.only || op.only == &p)
+            line(std::string(op.alias ? std::string(op.alias) + ", " : "") + op.name +
+                     (op.value ? std::string("=") + op.value : ""),
+                 op.help);
     line("--", "hand every later word to the runtime, even one that begins with --");
     return all;
 }
@@ -142,16 +193,17 @@ options readoptions(int argc, char** argv, const program& p) {
         std::string word = argv[i];
         if (ours && word == "--") {
             ours = false;
-        } else if (ours && word.rfind("--", 0) == 0) {
+        } else if (ours && (word.rfind("--", 0) == 0 || isalias(word))) {
             std::string why = take(o, word, p);
-            if (!why.empty() && o.action != options::refused) {
-                o.action = options::refused;
-                o.error = std::string(p.name) + ": " + why;
-            }
+            if (!why.empty() && o.error.empty()) o.error = std::string(p.name) + ": " + why;
         } else {
             o.rest.push_back(word);
         }
     }
+    o.action = !o.error.empty() ? options::refused
+               : o.wanthelp     ? options::help
+               : o.wantversion  ? options::version
+                                : options::play;
     return o;
 }
 
@@ -165,7 +217,9 @@ std::string helptext(const program& p) {
            "higher or lower; only a king goes to an empty column; the four home stacks take each suit\n"
            "from the ace up.\n"
            "Keys: U undoes the last move, D deals a new game, X or Esc ends the game; the buttons at\n"
-           "the bottom left do the same.\n" +
+           "the bottom left do the same. H shows a hint on the message line: the next move of a\n"
+           "winning line (\"Hint:\"), a move to try when the solver has none (\"Try:\", \"No win:\"),\n"
+           "or that no move is left.\n" +
            (p.extra ? p.extra : "") +
            "\n"
            "Options:\n" +

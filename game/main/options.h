@@ -26,8 +26,11 @@ struct options {
     word deal = 0;                // --deal=N: the number of the first deal; 0 for the clock's
     bool resume = false;          // --resume: go on with the saved game
     bool stats = false;           // --stats: print the statistics and exit
+    bool winnable = false;        // --winnable: only deals the solver proves winnable
+    bool telllost = false;        // --tell-lost: say when a move has lost the game
     std::vector<std::string> rest;  // the program name, then every word that is not ours
-    std::string error;            // when refused: the one line that says why
+    std::string error;            // when refused: the one line that says why, for the first word refused
+    bool wanthelp = false, wantversion = false;  // asked for anywhere on the line
 
     // The words for the runtime, in the form main received its own.
     int argc() const { return static_cast<int>(rest.size()); }
@@ -37,6 +40,9 @@ struct options {
 options readoptions(int argc, char** argv, const program& p);
 std::string helptext(const program& p);
 std::string versiontext(const program& p);
+// A word of the command line as an error line shows it: printable ASCII as it is, any other
+// byte and the backslash escaped (\xff, \\).
+std::string shown(const std::string& word);
 
 // Writes what --help or --version shows, or the line of a refused option, and gives the
 // status to exit with; -1 when the game is to be played.

@@ -5,15 +5,14 @@
 // the game borrows the console for its picture and gives it back on every way out; the process
 // the shell started stays behind as the watcher that gives it back even after SIGKILL.
 #include "game/game.h"
+#include "game/hints/hints.h"
 #include "game/main/options.h"
 #include "game/player/player.h"
 #include "nat/host/drm/drm.h"
 #include "nat/host/kms/kms.h"
-#include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
 #include "nat/host/linux/refusals.h"
-#include "nat/host/linux/watch.h"
-#include "nat/host/shadow/shadow.h"
+#include "nat/host/linux/stack.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +33,8 @@ int main(int argc, char** argv) {
     }
     game::cards = opts.cards;
     game::player::wanted = opts.deal;
+    game::hints::winnable = opts.winnable;
+    game::hints::telllost = opts.telllost;
     game::player::resume = opts.resume;
     game::player::folder = game::player::statefolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::vector<char*> words = opts.argv();
@@ -42,34 +43,17 @@ int main(int argc, char** argv) {
         std::fputs(game::player::statstable(real, game::player::folder).c_str(), stdout);
         return 0;
     }
-    nat::console session(real);
-    session.save();
-    // The watcher holds no card: when the game dies, closing it gives the console its own mode
-    // back, and the watcher's KD_TEXT makes that visible.
-    nat::watch(session);
-    session.take();
-    nat::shadowed shadow(session, want == nat::display::shadow);
-    nat::host& framebuffer = want == nat::display::fbdev ? static_cast<nat::host&>(session) : shadow;
     std::vector<std::unique_ptr<nat::drmcard>> cards;
     std::vector<nat::kmsdev*> tried;
     for (int n = 0; n < 4; n++) {
         cards.push_back(std::make_unique<nat::drmcard>("/dev/dri/card" + std::to_string(n)));
         tried.push_back(cards.back().get());
     }
-    bool trycards = want == nat::display::automatic || want == nat::display::kms;
-    nat::kmsdev& card = trycards ? nat::showingcard(tried) : *tried.front();
-    nat::kmshost host(card, framebuffer, want);
-    session.hook({&shadow, [](void* s) { static_cast<nat::shadowed*>(s)->pause(); },
-                  [](void* s) { static_cast<nat::shadowed*>(s)->resume(); }, nullptr});
-    // Master is dropped before the switch is let go, and taken again after it is acknowledged;
-    // the console's own CRTC goes back wherever the session gives the console back.
-    session.hook({&host, [](void* k) { static_cast<nat::kmshost*>(k)->release(); },
-                  [](void* k) { static_cast<nat::kmshost*>(k)->acquire(); },
-                  [](void* k) { static_cast<nat::kmshost*>(k)->restore(); }});
-    int status = nat::run(opts.argc(), words.data(), host, game::progrm);
-    session.restore();
-    nat::tellrefusals(real);  // a device that refused the user: which, why, and what to do
-    std::fputs(host.notes().c_str(), stderr);  // the KMS card's, likewise
+    nat::consolestack stack(real, want, tried, true);
+    int status = nat::run(opts.argc(), words.data(), stack.top(), game::progrm);
+    stack.session.restore();
+    nat::tellrefusals(real, stack.kms.active());  // a device that refused the user: which, why, what to do
+    std::fputs(stack.kms.notes().c_str(), stderr);  // the KMS card's, likewise
     std::fputs(game::player::endlines().c_str(), stdout);  // the deal's number, to play it again
     return status;
 }

@@ -29,7 +29,8 @@ void drawimage(word x, word y, word img, word transparent) {
 void setupscreen() {
     intr75(yes);
     intr45(0x103);
-    if (!intr85()) quitgame("This program requires a mouse."_t);
+    // A game that could not start is no success to the shell that started it.
+    if (!intr85()) quitgame("This program requires a mouse."_t, 1);
     opencards();
     loadsheet();
     for (word k = 0; k < 54; k++) grabimage(71 * (k % 9), 96 * (k / 9), 71, 96, cardpic(k));

@@ -57,10 +57,11 @@ word progrm() {
     for (;;) playgame();
 }
 
-void quitgame(apptext message) {
+void quitgame(apptext message, word status) {
     intr45(3);
     intr12(0, message);
     intr9(0);
+    if (status != 0) leavewith(status);
     intr16();
 }
 

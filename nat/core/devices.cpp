@@ -125,9 +125,16 @@ void intr12b(const char* s) {
     for (; *s; s++) chout(static_cast<byte>(*s));
 }
 
+namespace {
+__attribute__((noinline)) word chinany() { return chin(); }
+}  // namespace
+
+// The file device is read straight, without the table, so that its common case is drawn
+// into the caller: a reader of a whole file takes one call per byte.
 word intr7(word dev) {
     ds.nowdev = dev;
-    return chin();
+    if (dev == 3 && !ds.backfl) return chin3();
+    return chinany();
 }
 
 void intr8(word dev, word c) {

@@ -84,7 +84,11 @@ void openo3() {
     hw().fileseek(ds.outfd, 0);
 }
 
-word chin3() {
+namespace {
+
+// Every read the common case does not take: a buffer to fill, the end of the file, a failed
+// read, unbuffered input.
+__attribute__((noinline)) word chin3any() {
     if (ds.inbufflg == 'I') {
         if (ds.ininx >= ds.inbufsiz) {
             long got = hw().fileread(ds.infd, ds.inbuf, bufsize);
@@ -102,6 +106,21 @@ word chin3() {
     }
     ds.lastch = ds.charin;
     return ds.charin;
+}
+
+}  // namespace
+
+// The common case, small enough to be drawn into its caller: buffered input with a byte
+// waiting in the buffer.
+word chin3() {
+    if (ds.inbufflg == 'I' && static_cast<uword>(ds.ininx) < static_cast<uword>(ds.inbufsiz)) {
+        word c = ds.inbuf[ds.ininx++];
+        ds.inended = no;
+        ds.charin = c;
+        ds.lastch = c;
+        return c;
+    }
+    return chin3any();
 }
 
 // A full buffer is written whole; when that falls short its bytes are dropped all the same.

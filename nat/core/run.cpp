@@ -15,6 +15,7 @@ void dsreset() {
     ds.pfont8 = font8;
     ds.pfont14 = font14;
     ds.pfont16 = font16;
+    nopointpath();  // the point's copy of the geometry goes with the frame
 }
 
 word addr(const void* p) {
@@ -48,6 +49,8 @@ void intr6() {
 // The exit value of intr16 is not defined; 0 makes "closing the window" and a deliberate exit
 // look like success to a shell.
 void intr16() { leave(unwind::leave, 0); }
+
+void leavewith(word status) { leave(unwind::leave, status); }
 
 void intr17(word mask) { ds.traps = mask; }
 word intr19() { return ds.rerunf; }

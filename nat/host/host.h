@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
 
@@ -103,7 +104,16 @@ public:
     virtual int vtgetmode(vt_mode& m) { (void)m; return -1; }    // VT_GETMODE
     virtual int vtsetmode(const vt_mode& m) { (void)m; return -1; }
     virtual int vtreldisp(int how) { (void)how; return -1; }     // VT_RELDISP: 1 release, VT_ACKACQ
-    virtual int vtwrite(const char* s, int n) { (void)s, (void)n; return -1; }  // to the VT itself
+    // To the terminal on standard input itself, opened for writing (standard input may be
+    // read-only, standard output elsewhere): the console's own sequences.
+    virtual int vtwrite(const char* s, int n) { (void)s, (void)n; return -1; }
+    // Standard input opened again on the same terminal: after a hangup (the session's leader,
+    // the watcher, was killed) the old descriptor answers every request with EIO.
+    virtual int reopen() { return -1; }
+    // VT_GETSTATE's v_active, the VT that shows; and the number of the VT on standard input.
+    // -1 where not known (off a VT).
+    virtual int vtactive() { return -1; }
+    virtual int vtnumber() { return -1; }
     virtual int fbgetcmap(int fd, fb_cmap& c) { (void)fd, (void)c; return -1; }
     // The frame-memory mapping at p becomes ordinary memory holding the same bytes, so that
     // drawing goes on unseen; fbback makes it the device's again (mapped through fd) showing
@@ -116,6 +126,19 @@ public:
         return -1;
     }
     virtual void resignal(int sig) { (void)sig; }  // the default action again, and the signal raised
+
+    // The watcher's processes (nat/host/linux/watch.h). spawn() forks a child that is sent
+    // SIGTERM once this process ends: the child's pid here, 0 in the child, -1 when none could
+    // be made. waitchild() is waitpid(pid, status, WUNTRACED | WCONTINUED, and WNOHANG when
+    // asked): the pid, 0 when nohang found nothing, or -errno.
+    virtual int spawn() { return -1; }
+    virtual int waitchild(int pid, int& status, bool nohang) {
+        (void)pid, (void)status, (void)nohang;
+        return -10;  // ECHILD
+    }
+    virtual int sendsignal(int pid, int sig) { (void)pid, (void)sig; return -1; }  // kill()
+    virtual void nocore() {}  // RLIMIT_CORE 0: a default action that dumps writes no core
+    virtual void exitnow(int status) { std::_Exit(status); }  // at once, nothing run
 };
 
 }  // namespace nat

@@ -78,7 +78,10 @@ void intr40() {
     for (word r = 0; r < ds.scr.scrheight; r++, row += ds.scr.bytesPerLine) std::memset(row, 0, rowbytes);
 }
 
-void intr41a(word x, word y, word colour) {
+namespace {
+
+// Every point the common case does not take: clipping, the other depth codes, no frame.
+__attribute__((noinline)) void plotany(word x, word y, word colour) {
     ds.plots++;
     ds.scr.penx = x;
     ds.scr.peny = y;
@@ -104,6 +107,43 @@ void intr41a(word x, word y, word colour) {
         store32(fb + 4 * i, blend(c, load32(fb + 4 * i)));
         break;
     }
+}
+
+// The point's common case: the frame while a point there is one plain byte store (depth code
+// 8, memory to draw on), with its width and drawable height; 0 and 0 otherwise, so that every
+// point fails the bounds test and takes the general path. It is a copy of the geometry, kept
+// out of ds in a record whose address never leaves this file: no store through a pointer,
+// the frame's bytes included, can change it, and only the mode switch (and a reset) writes
+// it, so a drawing loop keeps it in registers instead of reading it again after every point.
+struct pointframe {
+    byte* mem;
+    uword width, height;
+};
+pointframe fast{nullptr, 0, 0};
+
+}  // namespace
+
+void pointpath() {
+    nopointpath();
+    if (ds.scr.framebuf == 0 || ds.scr.scrdepth != 8) return;
+    fast = {frame(), static_cast<uword>(ds.scr.scrwidth), static_cast<uword>(ds.scr.scrheight2)};
+}
+
+void nopointpath() { fast = {nullptr, 0, 0}; }
+
+// All three read at once, before anything is stored, so that the compiler sees them as one
+// value of the loop the point is drawn in.
+void intr41a(word x, word y, word colour) {
+    const pointframe f = fast;
+    uword ux = static_cast<uword>(x), uy = static_cast<uword>(y);
+    if (ux < f.width && uy < f.height) {
+        f.mem[std::size_t(uy) * f.width + ux] = static_cast<byte>(colour);
+        ds.plots++;
+        ds.scr.penx = x;
+        ds.scr.peny = y;
+        return;
+    }
+    plotany(x, y, colour);
 }
 
 void intr41(word x, word y, word colour) { intr41a(x, y, colour); }

@@ -101,7 +101,7 @@ std::uint64_t reach() {
 // Points framebuf at the device mapping when drawing stays inside it, else at a zeroed frame
 // of the requested geometry in low memory; with no memory at all, or a geometry whose reach
 // no memory can have, framebuf is 0 and drawing does nothing.
-void placeframe(void* map, std::uint64_t maplen) {
+void setframe(void* map, std::uint64_t maplen) {
     std::uint64_t need = reach();
     if (need == 0 || (map && need != unreachable && maplen >= need)) {
         ds.scr.framebuf = addr(map);
@@ -115,6 +115,14 @@ void placeframe(void* map, std::uint64_t maplen) {
     }
     ds.scr.bytesPerLine = static_cast<word>(line);
     ds.scr.framebuf = addr(shadowframe(reach()));
+}
+
+// The point's common case follows the frame: the geometry is final by now. The console
+// session's VT switch moves the mapping's pages aside and back under the same address, so
+// nothing else has to follow it.
+void placeframe(void* map, std::uint64_t maplen) {
+    setframe(map, maplen);
+    pointpath();
 }
 
 // The previous switch's handle and mapping, so that switching again holds no stale ones. The
@@ -134,6 +142,7 @@ word fontfor(word height) { return height <= 200 ? 8 : height <= 352 ? 14 : 16; 
 
 void setfbp() {
     host& h = hw();
+    nopointpath();
     ds.fbfd = h.fbopen();                                         // 1
     h.fbgetvar(ds.fbfd, ds.vinfo);                                // 2
     h.fbgetfix(ds.fbfd, ds.finfo);
@@ -179,6 +188,7 @@ void intr45(word mode) {
 void intr84(word width, word height, word depth) {
     host& h = hw();
     scrfields& s = ds.scr;
+    nopointpath();  // the geometry and then the frame change under it
     word d = depth & 0x38;                                        // 1
     if (d > 32) d = 32;
     s.scrdepth = d;

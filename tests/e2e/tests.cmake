@@ -1,9 +1,12 @@
+# The simulated machine's rendering that the window and the console tests compare with; the
+# cross builds' real-kernel tests run it under qemu-user.
+add_executable(window-reference ${CMAKE_CURRENT_LIST_DIR}/window_reference.cpp)
+target_link_libraries(window-reference PRIVATE game nat nat_sim)
+
 # The game in its desktop window under a real X server, compared with the simulated machine's
 # own rendering. Skipped (status 77) only when there is no Xvfb to run it on. Native builds only:
 # the cross presets build no window.
 if(TARGET quorvane-window)
-  add_executable(window-reference ${CMAKE_CURRENT_LIST_DIR}/window_reference.cpp)
-  target_link_libraries(window-reference PRIVATE game nat nat_sim)
   find_package(Python3 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.window_play

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -109,8 +110,9 @@ TEST(Permissions, ARefusingDeviceIsNamedWithItsReasonAndGroupAfterTheGamesOwnMes
         nodes n;
         outcome o = play(n.make("fb0", r.fb), n.make("mice", r.mice));
         if (o.status == 77) GTEST_SKIP() << "this machine does not let a test stop being root";
-        // The game's own messages, as with no devices at all, and its status.
-        EXPECT_EQ(o.status, 0);
+        // The game's own messages, as with no devices at all, and the status of a start that
+        // could not go on.
+        EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.output.find("Error setting variable information."), std::string::npos) << o.output;
         std::size_t mouse = o.output.find("This program requires a mouse.");
         ASSERT_NE(mouse, std::string::npos) << o.output;
@@ -126,6 +128,18 @@ TEST(Permissions, ARefusingDeviceIsNamedWithItsReasonAndGroupAfterTheGamesOwnMes
         EXPECT_EQ(count(o.output, "could not be opened"), count(line, "could not be opened")) << o.output;
         EXPECT_LT(mouse, o.output.size() - line.size());
     }
+}
+
+// Shown on a KMS card, the picture needed no framebuffer: its refusal is no news to the user,
+// while the mouse's still is.
+TEST(Permissions, AFramebufferRefusalIsNotToldWhenThePictureWentThroughTheCard) {
+    nat::linuxhost h;
+    h.fberror = EACCES;
+    h.miceerror = EACCES;
+    EXPECT_EQ(nat::refusals(h, true),
+              "/dev/input/mice could not be opened: Permission denied. Add yourself to the input group "
+              "(sudo adduser \"$USER\" input) and log in again.");
+    EXPECT_NE(nat::refusals(h, false).find("/dev/fb0"), std::string::npos);
 }
 
 }  // namespace

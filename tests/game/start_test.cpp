@@ -136,7 +136,7 @@ TEST(Start, WithoutAMouseTheGameRefusesBeforeTheSheet) {
     nat::sim m;
     m.mice.present = false;
     script s;
-    EXPECT_EQ(run(m, s), 0);
+    EXPECT_EQ(run(m, s), 1);
     EXPECT_NE(kit::between(m.term.output).find("This program requires a mouse.\r\n"), std::string::npos);
     EXPECT_EQ(m.term.output.find("RUN-TIME ERROR"), std::string::npos);
     EXPECT_EQ(m.fb.var.xres, 1280u);  // the console's own mode again

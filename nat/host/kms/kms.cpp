@@ -94,7 +94,12 @@ int kmshost::fbopen() {
         tried = true;
         on = (choice == display::automatic || choice == display::kms) && take();
     }
-    if (!on) return in.fbopen();
+    if (!on) {
+        int fd = in.fbopen();
+        // Refused there too, nothing went through the framebuffer: a note says only what happened.
+        for (std::size_t at; fd < 0 && (at = said.find(instead)) != std::string::npos;) said.erase(at, instead.size());
+        return fd;
+    }
     return fdbase + opens++;
 }
 

@@ -102,6 +102,7 @@ private:
     display choice;
     bool tried = false, on = false;
     std::string said;
+    static inline const std::string instead = "; the picture went through the framebuffer instead";
 
     kmsoutput out;
     kmscrtc console;           // what the console showed: put back at every end

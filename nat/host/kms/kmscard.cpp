@@ -47,11 +47,10 @@ bool kmshost::take() {
         // worth a word, since the fix is the user's.
         if (r == -EACCES || r == -EPERM)
             note(card.path() + " could not be opened: " + std::strerror(-r) +
-                 "; the picture went through the framebuffer instead. Add yourself to the " + card.group() +
+                 instead + ". Add yourself to the " + card.group() +
                  " group (sudo adduser \"$USER\" " + card.group() + ") and log in again.");
         else if (choice == display::kms)
-            note(card.path() + " could not be opened: " + std::strerror(-r) +
-                 "; the picture went through the framebuffer instead.");
+            note(card.path() + " could not be opened: " + std::strerror(-r) + instead + ".");
         return false;
     }
     const char* why = nullptr;
@@ -59,7 +58,7 @@ bool kmshost::take() {
     else if (card.setmaster() != 0) why = "is in use by another program";
     else if (card.getcrtc(out.crtc, console) != 0) why = "did not tell what it shows";
     if (why) {
-        note(card.path() + " " + why + "; the picture went through the framebuffer instead.");
+        note(card.path() + " " + why + instead + ".");
         card.close();
         return false;
     }

@@ -31,16 +31,17 @@ fb_cmap cmapof(unsigned len, std::uint16_t* r, std::uint16_t* g, std::uint16_t* 
 
 }  // namespace
 
-console::console(host& inner) : in(inner) {}
+console::console(host& inner) : relay(inner) {}
 
 console::~console() {
     if (current == this) current = nullptr;
-    if (state.fbfd >= 0) in.fbclose(state.fbfd);
+    if (sig.saved.fbfd >= 0) in.fbclose(sig.saved.fbfd);
 }
 
 // ---- saving, taking, giving back ----
 
 void console::save() {
+    consolestate& state = sig.saved;
     state = consolestate{};
     state.tty = in.tcget(state.tio) == 0;
     int mode = 0;
@@ -65,18 +66,23 @@ void console::save() {
 
 void console::take() {
     current = this;
-    taken = true;
-    givenback = false;
+    sig.taken = true;
+    sig.givenback = false;
     // A closed standard output must not end the game: its writes fail instead.
     in.onsignal(SIGPIPE, SIG_IGN, true);
-    for (int sig : fatalsignals) in.onsignal(sig, onfatal, true);
+    for (int s : fatalsignals) in.onsignal(s, onfatal, true);
     // Without restarting, a blocking read or write returns at once, and the work gets done.
-    for (int sig : {relsig, acqsig, SIGTSTP, SIGCONT}) in.onsignal(sig, ondeferred, false);
+    for (int s : {relsig, acqsig, SIGTSTP, SIGCONT}) in.onsignal(s, ondeferred, false);
     std::set_terminate(terminated);
-    if (!state.vt) return;
-    std::copy(state.red, state.red + 256, game.red);
-    std::copy(state.green, state.green + 256, game.green);
-    std::copy(state.blue, state.blue + 256, game.blue);
+    if (!sig.saved.vt) return;
+    std::copy(sig.saved.red, sig.saved.red + 256, game.red);
+    std::copy(sig.saved.green, sig.saved.green + 256, game.green);
+    std::copy(sig.saved.blue, sig.saved.blue + 256, game.blue);
+    retake();
+}
+
+// KD_GRAPHICS and VT_PROCESS: the console the game's, switches asked first.
+void console::retake() {
     in.kdsetmode(KD_GRAPHICS);
     vt_mode m{};
     m.mode = VT_PROCESS;
@@ -86,44 +92,69 @@ void console::take() {
 }
 
 void console::restore() {
+    const consolestate& state = sig.saved;
+    // The terminal's modes first: after the watcher is killed outright the shell takes the
+    // terminal back at once, and its line editor keeps whatever modes it finds then. The game
+    // is by then in a background group that the terminal refuses (EIO, or a stop) unless
+    // SIGTTOU is ignored.
+    // A hung-up descriptor (the watcher led the terminal's session) is replaced by a new one.
+    if (state.tty) {
+        in.onsignal(SIGTTOU, SIG_IGN, true);
+        if (in.tcset(state.tio) != 0 && in.reopen() == 0) in.tcset(state.tio);
+    }
     // Another display path puts the console's own picture back first (on a KMS card its CRTC),
     // so that the text KD_TEXT brings back shows on it at once.
-    for (int i = 0; i < nhooks; i++)
-        if (hooks[i].restore) hooks[i].restore(hooks[i].ctx);
+    for (int i = 0; i < sig.nhooks; i++)
+        if (sig.hooks[i].restore) sig.hooks[i].restore(sig.hooks[i].ctx);
     if (state.vt) {
-        in.kdsetmode(state.kdmode);  // first: whatever follows is readable text again
-        // Away, the device is another VT's; it set its own mode and colours.
-        if (!gone && state.fbfd >= 0) {
-            if (state.havevar) {
-                fb_var_screeninfo v = state.var;
-                in.fbputvar(state.fbfd, v);
-                in.fbpan(state.fbfd, state.var);
-            }
-            fb_cmap c = cmapof(state.cmaplen, state.red, state.green, state.blue);
-            if (state.cmaplen && in.fbputcmap(state.fbfd, c) != 0 && state.cmaplen > 16) {
-                c.len = 16;
-                in.fbputcmap(state.fbfd, c);
-            }
-        }
+        in.kdsetmode(state.kdmode);  // first of the console: whatever follows is readable text
+        // While another VT shows, the device is that one's: it set its own mode and colours.
+        if (!sig.away && shown()) putconsole();
         in.kbsetmode(state.kbmode);
         in.vtsetmode(state.vtmode);
     }
-    if (state.tty) in.tcset(state.tio);
-    if (state.vt && state.cursor) in.vtwrite(showcursor, sizeof showcursor - 1);
+    // A mode switch hides the cursor, on a VT or a pseudo-terminal alike.
+    if (state.tty && state.cursor) in.vtwrite(showcursor, sizeof showcursor - 1);
+}
+
+// The console's own mode, pan and colours on the device.
+void console::putconsole() {
+    const consolestate& state = sig.saved;
+    if (state.fbfd < 0) return;
+    if (state.havevar) {
+        fb_var_screeninfo v = state.var;
+        in.fbputvar(state.fbfd, v);
+        in.fbpan(state.fbfd, state.var);
+    }
+    consolestate& s = sig.saved;
+    fb_cmap c = cmapof(s.cmaplen, s.red, s.green, s.blue);
+    if (s.cmaplen && in.fbputcmap(s.fbfd, c) != 0 && s.cmaplen > 16) {
+        c.len = 16;
+        in.fbputcmap(s.fbfd, c);
+    }
+}
+
+// Whether our VT shows: the kernel's word where it gives one (a switch made while the game
+// was stopped, or while the watcher waits for a game that died away, is seen only there), else
+// what the session saw of the switches.
+bool console::shown() {
+    int active = in.vtactive(), mine = in.vtnumber();
+    if (active < 0 || mine < 0) return !sig.away;
+    return active == mine;
 }
 
 // Whatever the shutdown draws from here on (the pointer taken off) lands in ordinary memory,
 // and the device keeps the console's text.
 void console::giveback() {
-    if (!taken || givenback) return;
+    if (!sig.taken || sig.givenback) return;
     aside();
     restore();
-    givenback = true;
+    sig.givenback = true;
 }
 
 bool console::hook(const consolehooks& h) {
-    if (nhooks == static_cast<int>(sizeof hooks / sizeof hooks[0])) return false;
-    hooks[nhooks++] = h;
+    if (sig.nhooks == static_cast<int>(sizeof sig.hooks / sizeof sig.hooks[0])) return false;
+    sig.hooks[sig.nhooks++] = h;
     return true;
 }
 
@@ -137,108 +168,149 @@ void console::terminated() {
 
 // ---- signals ----
 
-void console::onfatal(int sig) {
+void console::onfatal(int signo) {
     if (!current) {
-        signal(sig, SIG_DFL);
-        raise(sig);
+        signal(signo, SIG_DFL);
+        raise(signo);
         return;
     }
     current->restore();
-    current->in.resignal(sig);
+    current->in.resignal(signo);
 }
 
-void console::ondeferred(int sig) {
+void console::ondeferred(int signo) {
     if (!current) return;
-    if (sig == relsig) current->released = 1;
-    if (sig == acqsig) current->acquired = 1;
-    if (sig == SIGTSTP) current->stopped = 1;
-    if (sig == SIGCONT) current->continued = 1;
-    current->pending = 1;
+    signalstate& s = current->sig;
+    if (signo == relsig) s.released = 1;
+    if (signo == acqsig) s.acquired = 1;
+    if (signo == SIGTSTP) s.stopped = 1;
+    if (signo == SIGCONT) s.continued = 1;
+    s.pending = 1;
 }
 
-// Runs at the start of every host call. A flag raised while this runs is seen at the next call.
+void console::watching(int pid) {
+    current = this;
+    sig.game = pid;
+}
+
+void console::forward(int signo) {
+    if (current && current->sig.game > 0) current->in.sendsignal(current->sig.game, signo);
+}
+
+// A flag raised while this runs is seen at the next safe point.
 void console::service() {
-    if (!pending) return;
-    pending = 0;
-    if (stopped) {
-        stopped = 0;
+    if (!sig.pending) return;
+    sig.pending = 0;
+    if (sig.stopped) {
+        sig.stopped = 0;
+        sig.continued = 0;  // the stop's own continue: stopping() answers it
         stopping();
     }
-    if (continued) {
-        continued = 0;
-        // Stopped from outside (SIGSTOP), the device may have been the console's meanwhile.
-        if (ours() && !gone) {
-            putgame();
-            runhooks(&consolehooks::acquire);
-        }
+    if (sig.continued) {
+        sig.continued = 0;
+        resumed();
     }
-    if (released) {
-        released = 0;
+    if (sig.released) {
+        sig.released = 0;
         leaving();
     }
-    if (acquired) {
-        acquired = 0;
+    if (sig.acquired) {
+        sig.acquired = 0;
         coming();
     }
 }
 
-// The release is answered at once: the picture goes on in memory the screen does not show.
+// The release is answered at once: the picture goes on in memory the screen does not show, and
+// the device gets the console's own mode for the other VT. A release signal with no switch
+// waiting is refused by the kernel: then the game shows on as before.
 void console::leaving() {
-    if (ours() && !gone) {
-        aside();
-        runhooks(&consolehooks::release);
-        gone = true;
+    if (!ours() || sig.away) {
+        in.vtreldisp(1);
+        return;
     }
-    in.vtreldisp(1);
+    aside();
+    runhooks(&consolehooks::release);
+    if (game.havevar) putconsole();
+    if (in.vtreldisp(1) == 0) {
+        sig.away = true;
+        return;
+    }
+    putgame();
+    back();
+    runhooks(&consolehooks::acquire);
 }
 
 // Nothing is put back by the kernel: mode, colours, pan and the whole picture are ours to show.
 void console::coming() {
     in.vtreldisp(VT_ACKACQ);
-    if (!gone) return;
-    gone = false;
+    if (!sig.away) return;
+    sig.away = false;
     if (!ours()) return;
     putgame();
     back();
     runhooks(&consolehooks::acquire);
 }
 
-// Off a VT only the terminal's modes go back while stopped, and are taken again.
+// A continue with no stop of ours before it: the game was stopped from outside (SIGSTOP) and the
+// watcher gave the console back meanwhile, or nothing happened to the console at all. Only the
+// first is answered, by taking it again.
+void console::resumed() {
+    if (!sig.taken || sig.givenback) return;
+    int mode = 0;
+    bool vtback = ours() && in.kdgetmode(mode) == 0 && mode != KD_GRAPHICS;
+    termios now{};
+    bool ttyback = game.havetio && in.tcget(now) == 0 &&
+                   (now.c_lflag != game.tio.c_lflag || now.c_iflag != game.tio.c_iflag);
+    if (!vtback && !ttyback) return;
+    if (game.havetio) in.tcset(game.tio);
+    if (!vtback) return;
+    retake();
+    sig.away = !shown();
+    if (sig.away) {
+        aside();
+        runhooks(&consolehooks::release);
+        return;
+    }
+    putgame();
+    back();
+    runhooks(&consolehooks::acquire);
+}
+
+// Off a VT only the terminal's modes go back while stopped, and are taken again. A switch made
+// while stopped is seen at the continue: the game then waits, unseen, for its VT to come back.
 void console::stopping() {
     bool mine = ours();
     if (mine) {
         aside();
-        if (!gone) runhooks(&consolehooks::release);
+        if (!sig.away) runhooks(&consolehooks::release);
     }
-    if (taken && !givenback) restore();
+    if (sig.taken && !sig.givenback) restore();
     in.resignal(SIGTSTP);  // returns once the process is continued
     in.onsignal(SIGTSTP, ondeferred, false);
-    if (!taken || givenback) return;
+    in.onsignal(SIGTTOU, nullptr, true);  // continued in the background, a change stops the job
+    if (!sig.taken || sig.givenback) return;
     if (game.havetio) in.tcset(game.tio);
     if (!mine) return;
-    in.kdsetmode(KD_GRAPHICS);
-    vt_mode m{};
-    m.mode = VT_PROCESS;
-    m.relsig = relsig;
-    m.acqsig = acqsig;
-    in.vtsetmode(m);
-    if (gone) return;
+    retake();
+    sig.away = !shown();
+    if (sig.away) return;
     putgame();
     back();
     runhooks(&consolehooks::acquire);
 }
 
 void console::putgame() {
-    if (state.fbfd < 0) return;
+    int fd = sig.saved.fbfd;
+    if (fd < 0) return;
     if (game.havevar) {
         fb_var_screeninfo v = game.var;
-        in.fbputvar(state.fbfd, v);
+        in.fbputvar(fd, v);
     }
     if (game.cmaplen) {
         fb_cmap c = cmapof(game.cmaplen, game.red, game.green, game.blue);
-        in.fbputcmap(state.fbfd, c);
+        in.fbputcmap(fd, c);
     }
-    if (game.panned) in.fbpan(state.fbfd, game.pan);
+    if (game.panned) in.fbpan(fd, game.pan);
 }
 
 void console::aside() {
@@ -248,12 +320,12 @@ void console::aside() {
 
 void console::back() {
     for (auto& m : maps)
-        if (m.p && m.aside && in.fbback(state.fbfd, m.p, m.len) == 0) m.aside = false;
+        if (m.p && m.aside && in.fbback(sig.saved.fbfd, m.p, m.len) == 0) m.aside = false;
 }
 
 void console::runhooks(void (*consolehooks::*which)(void*)) {
-    for (int i = 0; i < nhooks; i++)
-        if (hooks[i].*which) (hooks[i].*which)(hooks[i].ctx);
+    for (int i = 0; i < sig.nhooks; i++)
+        if (sig.hooks[i].*which) (sig.hooks[i].*which)(sig.hooks[i].ctx);
 }
 
 }  // namespace nat

@@ -1,25 +1,29 @@
 // The console session: what the game borrows of the virtual terminal it runs on, and how all
-// of it goes back. A decorator of the real host: it passes every call through, notes what the
-// game made of the display (mode, colour map, pan, mappings, terminal modes) so that it can
-// be put back after a VT switch or a stop, and does at the start of every call what a signal
-// handler left for it to do.
+// of it goes back. A decorator of the real host (a relay: every request it does not answer
+// itself passes on unchanged): it notes what the game made of the display (mode, colour map,
+// pan, mappings, terminal modes) so that it can be put back after a VT switch or a stop, and
+// keeps the device the other VT's while that one shows.
 //
 // The life of a session, on standard input being a VT (off one, only the terminal modes):
 //   save()     before anything changes: terminal modes, KD and keyboard mode, VT mode, the
 //              framebuffer's variable information (with its pan offset) and colour map;
 //   take()     KD_GRAPHICS, so that the kernel draws no text, cursor or message over the
 //              picture; VT_PROCESS, so that a VT switch asks first; the signal handlers;
-//   restore()  all of it back, KD_TEXT first: from the normal end, from giveback() at the
-//              start of the runtime's shutdown (so the error report is readable), from the
-//              handlers of fatal and terminating signals, from std::terminate, and in the
-//              watcher process after the game ended whatever ended it.
+//   restore()  all of it back: from the normal end, from giveback() at the start of the
+//              runtime's shutdown (so the error report is readable), from the handlers of fatal
+//              and terminating signals, from std::terminate, and in the watcher process after
+//              the game ended whatever ended it.
 //
-// Another display path joins through hook(): its release and acquire actions run in ordinary
-// context at the host call after the signal; its restore action runs wherever restore() does
-// (before KD_TEXT), a signal handler included, so it may only make async-signal-safe calls.
+// The VT release and acquire, a stop and a continue only raise flags in their handlers; the
+// work is done by service(), which runs at one place: the safe point on top of the stack
+// (nat/host/linux/stack.h), before a request of the runtime goes down and after a blocking one
+// comes back. No decorator's request is on the way then, so a release or acquire action that
+// another display path joins through hook() never runs inside a request of that path. Its
+// restore action runs wherever restore() does (before KD_TEXT), a signal handler included, so
+// it may only make async-signal-safe calls.
 #pragma once
 
-#include "nat/host/host.h"
+#include "nat/host/relay.h"
 
 #include <csignal>
 #include <cstdint>
@@ -51,13 +55,29 @@ struct consolehooks {
     void (*restore)(void* ctx) = nullptr;  // the console goes back; async-signal-safe only
 };
 
+// Everything of a session that a signal handler reads or writes, and nothing else: the fatal
+// handlers give the console back from it, the deferred ones raise its flags, the watcher's pass
+// signals on to the game it names. Fields set in ordinary context are set before the handlers
+// that read them are installed, or are plain flags whose stale value only delays a step.
+struct signalstate {
+    consolestate saved;             // what restore() puts back
+    consolehooks hooks[4];          // other display paths' actions; restore runs in handlers
+    int nhooks = 0;
+    bool taken = false;             // take() ran: the handlers are the session's
+    bool givenback = false;         // the console is the user's again; the device is left alone
+    bool away = false;              // another VT shows: its mode and colours are not ours
+    // Raised by the deferred handlers for service(); pending says that one of the others is.
+    volatile std::sig_atomic_t pending = 0, released = 0, acquired = 0, stopped = 0, continued = 0;
+    int game = 0;                   // the watcher's child, which runs the game; 0 elsewhere
+};
+
 // The signals a session answers: these restore and end the process by the same signal ...
 extern const int fatalsignals[9];
-// ... and these leave work for the next host call: VT release and acquire, stop and continue.
+// ... and these leave work for the safe point: VT release and acquire, stop and continue.
 constexpr int relsig = SIGUSR1;
 constexpr int acqsig = SIGUSR2;
 
-class console : public host {
+class console : public relay {
 public:
     explicit console(host& inner);
     ~console() override;
@@ -69,77 +89,52 @@ public:
     void restore();  // idempotent; async-signal-safe when the inner host's calls are
     bool hook(const consolehooks& h);  // false when the table is full
 
-    const consolestate& saved() const { return state; }
-    bool away() const { return gone; }  // another VT shows
+    // What the signal handlers left to do; the safe point calls it (and a test may).
+    void service();
+    // A signal raised work that service() has not done yet.
+    bool due() const { return sig.pending != 0; }
+
+    const consolestate& saved() const { return sig.saved; }
+    bool away() const { return sig.away; }  // another VT shows
 
     // What std::terminate runs while a session is taken (and what a test calls for it).
     static void terminated();
 
-    // ---- host ----
-    int fbopen() override;
+    // The watcher's side (watch.cpp): the game's process, to which forward() passes the
+    // signal it is installed for.
+    void watching(int game);
+    static void forward(int signo);
+
+    // ---- host: the requests the session answers or notes ----
     int fbgetvar(int fd, fb_var_screeninfo& v) override;
     int fbputvar(int fd, fb_var_screeninfo& v) override;
-    int fbgetfix(int fd, fb_fix_screeninfo& f) override;
     int fbputcmap(int fd, const fb_cmap& c) override;
     int fbpan(int fd, const fb_var_screeninfo& v) override;
     int fbblank(int fd, int blank) override;
-    int fbvsync(int fd) override;
     void* fbmap(int fd, std::size_t len) override;
     void fbunmap(void* p, std::size_t len) override;
-    void fbclose(int fd) override;
-    int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
-    int tcget(termios& t) override;
     int tcset(const termios& t) override;
-    int readbyte(std::uint8_t& c) override;
-    int waiting() override;
-    int insertbyte(std::uint8_t c) override;
-    int shiftstate(std::uint8_t& s) override;
-    int ledflags(std::uint8_t& f) override;
-    int writebyte(std::uint8_t c) override;
-    int fileopen(const char* path) override;
-    int filecreate(const char* path) override;
-    long fileread(int fd, void* buf, std::size_t n) override;
-    long filewrite(int fd, const void* buf, std::size_t n) override;
-    long fileseek(int fd, long offset) override;
-    int fileclose(int fd) override;
-    int filesync(int fd) override;
-    int filerename(const char* from, const char* to) override;
-    int folderopen(const char* path) override;
-    int foldermake(const char* path) override;
-    int filelock(int fd) override;
-    int fileerror() override;
-    timeval now() override;
-    void localtime(std::time_t t, std::tm& out) override;
-    void* pcmopen() override;
-    int pcmsetparams(void* pcm, unsigned rate, unsigned latency_us) override;
-    long pcmwrite(void* pcm, const std::uint8_t* buf, unsigned long frames) override;
-    void pcmclose(void* pcm) override;
-    void startplayer(const char* name) override;
-    void onchildended(void (*handler)(int)) override;
-    int reapchild() override;
-    int idlewait(int micefd, int timeout_ms) override;
-    void nap(int us) override;
     void giveback() override;
 
 private:
-    static void onfatal(int sig);
-    static void ondeferred(int sig);
-    void service();
+    static void onfatal(int signo);
+    static void ondeferred(int signo);
     void leaving();
     void coming();
     void stopping();
+    void resumed();
+    void retake();
+    bool shown();
+    void putconsole();
     void putgame();
     void aside();
     void back();
     void runhooks(void (*consolehooks::*which)(void*));
-    bool ours() const { return taken && state.vt && !givenback; }
+    bool ours() const { return sig.taken && sig.saved.vt && !sig.givenback; }
+    bool refused() const { return sig.taken && sig.saved.vt && sig.givenback; }
 
-    host& in;
-    consolestate state;
-    bool taken = false;
-    bool givenback = false;   // the console is the user's again; the device is left alone
-    bool gone = false;
+    signalstate sig;
 
     // What the game made of the display, to be put back after a switch or a stop.
     struct display {
@@ -158,12 +153,32 @@ private:
         std::size_t len = 0;
         bool aside = false;
     } maps[8];
+};
 
-    consolehooks hooks[4];
-    int nhooks = 0;
+// The top of the console game's stack: before a request of the runtime goes down (and after a
+// blocking one comes back) the session does what its signal handlers left to do. A blocking
+// terminal request that a signal interrupted is made again once that work is done.
+class safepoint : public relay {
+public:
+    safepoint(host& below, console& session) : relay(below), s(session) {}
 
-    // Set by the handlers; pending says that one of the others is set.
-    volatile std::sig_atomic_t pending = 0, released = 0, acquired = 0, stopped = 0, continued = 0;
+    int readbyte(std::uint8_t& c) override;
+    int writebyte(std::uint8_t c) override;
+    long fileread(int fd, void* buf, std::size_t n) override;
+    long filewrite(int fd, const void* buf, std::size_t n) override;
+    int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
+    // Called from the child-ended handler, or pure: nothing here may wait for the session.
+    void localtime(std::time_t t, std::tm& out) override { in.localtime(t, out); }
+    void onchildended(void (*handler)(int)) override { in.onchildended(handler); }
+    int reapchild() override { return in.reapchild(); }
+
+protected:
+    void before() override { s.service(); }
+
+private:
+    bool again(long result);
+    console& s;
 };
 
 }  // namespace nat

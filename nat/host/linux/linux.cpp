@@ -11,7 +11,10 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,7 +191,38 @@ int linuxhost::kbsetmode(int mode) { return ioctl(0, KDSKBMODE, mode); }
 int linuxhost::vtgetmode(vt_mode& m) { return ioctl(0, VT_GETMODE, &m); }
 int linuxhost::vtsetmode(const vt_mode& m) { return ioctl(0, VT_SETMODE, &m); }
 int linuxhost::vtreldisp(int how) { return ioctl(0, VT_RELDISP, how); }
-int linuxhost::vtwrite(const char* s, int n) { return static_cast<int>(write(0, s, static_cast<std::size_t>(n))); }
+// Standard input may be open for reading only: the same terminal is opened again for writing
+// (through its descriptor's link, so even a terminal that is not the controlling one), and only
+// for this write, so that a signal handler may call it.
+int linuxhost::vtwrite(const char* s, int n) {
+    int fd = open("/proc/self/fd/0", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int r = static_cast<int>(write(fd, s, static_cast<std::size_t>(n)));
+    ::close(fd);
+    return r;
+}
+
+int linuxhost::reopen() {
+    int fd = open("/proc/self/fd/0", O_RDWR | O_NOCTTY);
+    if (fd < 0) return -1;
+    int r = fd == 0 ? 0 : dup2(fd, 0);
+    if (fd != 0) ::close(fd);
+    return r < 0 ? -1 : 0;
+}
+
+int linuxhost::vtactive() {
+    vt_stat st{};
+    return ioctl(0, VT_GETSTATE, &st) < 0 ? -1 : st.v_active;
+}
+
+// The VTs are character devices of major 4, minors 1 to 63.
+int linuxhost::vtnumber() {
+    struct stat st {};
+    if (fstat(0, &st) < 0 || !S_ISCHR(st.st_mode) || major(st.st_rdev) != 4) return -1;
+    unsigned n = minor(st.st_rdev);
+    return n >= 1 && n <= 63 ? static_cast<int>(n) : -1;
+}
 int linuxhost::fbgetcmap(int fd, fb_cmap& c) { return ioctl(fd, FBIOGETCMAP, &c); }
 
 // Both moves keep the address the runtime drew through, so nothing above notices them.
@@ -231,5 +265,32 @@ void linuxhost::resignal(int sig) {
     // Raised inside its own handler the signal waits for the handler's end; unblocked, it acts now.
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
 }
+
+// ---- the watcher's processes ----
+
+int linuxhost::spawn() {
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child != 0) return child;
+    // The parent gone (killed outright), the child follows, giving the console back; gone
+    // before the request was made, the child is told at once.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) raise(SIGTERM);
+    return 0;
+}
+
+int linuxhost::waitchild(int pid, int& status, bool nohang) {
+    int r = waitpid(pid, &status, WUNTRACED | WCONTINUED | (nohang ? WNOHANG : 0));
+    return r < 0 ? -errno : r;
+}
+
+int linuxhost::sendsignal(int pid, int sig) { return kill(pid, sig); }
+
+void linuxhost::nocore() {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+void linuxhost::exitnow(int status) { _exit(status); }
 
 }  // namespace nat

@@ -60,11 +60,19 @@ public:
     int vtsetmode(const vt_mode& m) override;
     int vtreldisp(int how) override;
     int vtwrite(const char* s, int n) override;
+    int reopen() override;
+    int vtactive() override;
+    int vtnumber() override;
     int fbgetcmap(int fd, fb_cmap& c) override;
     int fbaside(void* p, std::size_t len) override;
     int fbback(int fd, void* p, std::size_t len) override;
     int onsignal(int sig, void (*handler)(int), bool restart) override;
     void resignal(int sig) override;
+    int spawn() override;
+    int waitchild(int pid, int& status, bool nohang) override;
+    int sendsignal(int pid, int sig) override;
+    void nocore() override;
+    void exitnow(int status) override;
 
     // The devices, as opened; tests point them at nodes of their own.
     const char* fbpath = "/dev/fb0";

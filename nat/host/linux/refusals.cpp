@@ -22,8 +22,8 @@ bool denied(const refused& r) { return r.error == EACCES || r.error == EPERM; }
 
 }  // namespace
 
-std::string refusals(const linuxhost& h) {
-    const refused devices[] = {{h.fbpath, h.fberror, "video"}, {h.micepath, h.miceerror, "input"}};
+std::string refusals(const linuxhost& h, bool oncard) {
+    const refused devices[] = {{h.fbpath, oncard ? 0 : h.fberror, "video"}, {h.micepath, h.miceerror, "input"}};
     std::string line, groups, commands;
     int joins = 0;
     for (const refused& r : devices) {
@@ -43,8 +43,8 @@ std::string refusals(const linuxhost& h) {
     return line;
 }
 
-void tellrefusals(const linuxhost& h) {
-    std::string line = refusals(h);
+void tellrefusals(const linuxhost& h, bool oncard) {
+    std::string line = refusals(h, oncard);
     if (line.empty()) return;
     line += "\n";
     // Best effort: standard error may be closed, and there is nothing left to tell then.

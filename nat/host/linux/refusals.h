@@ -10,9 +10,10 @@ namespace nat {
 
 // One line naming each device whose open failed for any reason but its absence, with the
 // system's error text, and for a permission refusal the group to join; empty when none did.
-std::string refusals(const linuxhost& h);
+// With the picture shown on a KMS card the framebuffer was not needed, and is not named.
+std::string refusals(const linuxhost& h, bool oncard = false);
 
 // Writes that line, if any, to standard error.
-void tellrefusals(const linuxhost& h);
+void tellrefusals(const linuxhost& h, bool oncard = false);
 
 }  // namespace nat

@@ -1,9 +1,6 @@
 #include "nat/host/linux/watch.h"
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
@@ -12,67 +9,64 @@ namespace nat {
 
 namespace {
 
-pid_t game = 0;
-
-void forward(int sig) { kill(game, sig); }
-
-// Ends this process as the game ended: by its signal's default action, with no core file of
-// the watcher's own.
-[[noreturn]] void endlike(const ending& e) {
+// Ends this process as the game ended: by its signal's default action, writing a core of the
+// watcher's own only where the game wrote one (so that the shell says "core dumped" where one
+// was), else with the exit status.
+void endlike(host& h, const ending& e) {
     if (e.how == ending::signalled) {
-        rlimit none{0, 0};
-        setrlimit(RLIMIT_CORE, &none);
-        signal(e.value, SIG_DFL);
-        sigset_t s;
-        sigemptyset(&s);
-        sigaddset(&s, e.value);
-        sigprocmask(SIG_UNBLOCK, &s, nullptr);
-        raise(e.value);
+        if (!e.core) h.nocore();
+        h.resignal(e.value);
     }
-    _exit(e.how == ending::exited ? e.value : 128 + e.value);
+    h.exitnow(e.how == ending::exited ? e.value : 128 + e.value);
 }
 
 }  // namespace
 
 ending endof(int status) {
     if (WIFSTOPPED(status)) return {ending::stopped, WSTOPSIG(status)};
-    if (WIFSIGNALED(status)) return {ending::signalled, WTERMSIG(status)};
+    if (WIFCONTINUED(status)) return {ending::continued, SIGCONT};
+    if (WIFSIGNALED(status)) return {ending::signalled, WTERMSIG(status), WCOREDUMP(status) != 0};
     return {ending::exited, WEXITSTATUS(status)};
 }
 
-void watch(console& session) {
+void watch(console& session, host& h) {
     if (!session.saved().tty) return;
-    pid_t watcher = getpid();
-    pid_t child = fork();
-    if (child < 0) return;
-    if (child == 0) {
-        // The watcher gone (killed itself), the game follows, giving the console back.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != watcher) raise(SIGTERM);
-        return;
-    }
-    game = child;
-    signal(SIGPIPE, SIG_IGN);
-    struct sigaction a{};
-    a.sa_handler = forward;
-    a.sa_flags = SA_RESTART;
-    sigemptyset(&a.sa_mask);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) sigaction(sig, &a, nullptr);
+    // Inherited as ignored, SIGCHLD would have the ended game reaped unseen: no status to end
+    // with but 0, a crash reported as success.
+    h.onsignal(SIGCHLD, nullptr, true);
+    int child = h.spawn();
+    if (child <= 0) return;
+    session.watching(child);
+    h.onsignal(SIGPIPE, SIG_IGN, true);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) h.onsignal(sig, console::forward, true);
     int status = 0;
     for (;;) {
-        if (waitpid(child, &status, WUNTRACED) < 0) {
-            if (errno == EINTR) continue;
+        int r = h.waitchild(child, status, false);
+        if (r == -EINTR) continue;
+        if (r < 0) {
             status = 0;
             break;
         }
-        // The game stopped (its console given back): so does the job the shell sees, until
-        // the shell continues it.
-        if (endof(status).how != ending::stopped) break;
-        kill(getpid(), SIGSTOP);
-        kill(child, SIGCONT);
+        ending e = endof(status);
+        if (e.how == ending::continued) continue;
+        if (e.how != ending::stopped) break;
+        if (e.value == SIGSTOP) {
+            // Stopped from outside, the game could give nothing back. Unless that stop is over
+            // already (the whole job was stopped and has been continued), the game is asked to
+            // stop itself: it gives the console back, and stops again, by SIGTSTP.
+            int now = 0;
+            if (h.waitchild(child, now, true) == child && endof(now).how == ending::continued) continue;
+            h.sendsignal(child, SIGTSTP);
+            h.sendsignal(child, SIGCONT);
+            continue;
+        }
+        // The game stopped, its console given back: so does the job the shell sees, until the
+        // shell continues it.
+        h.resignal(SIGSTOP);
+        h.sendsignal(child, SIGCONT);
     }
     session.restore();
-    endlike(endof(status));
+    endlike(h, endof(status));
 }
 
 }  // namespace nat

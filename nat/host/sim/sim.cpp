@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -227,13 +228,22 @@ int sim::tcget(termios& t) {
 }
 
 int sim::tcset(const termios& t) {
+    if (term.hungup || (term.background && sig.handler[SIGTTOU] != SIG_IGN)) {
+        errno = EIO;
+        return -1;
+    }
     term.tio = t;
     term.sets++;
     return 0;
 }
 
 int sim::readbyte(std::uint8_t& c) {
+    int signals = sig.interrupts;
     if (term.input.empty()) idle();
+    if (sig.interrupts != signals) {
+        errno = EINTR;
+        return -1;
+    }
     if (term.input.empty()) return 0;  // end of input
     c = term.input.front();
     term.input.pop_front();
@@ -316,7 +326,12 @@ int sim::kept(int fd) {
 // The terminal gives what is typed, at least one byte when anything comes; 0 at its end.
 long sim::fileread(int fd, void* buf, std::size_t n) {
     if (!terminalfd(fd)) return ::read(fd, buf, n);
+    int signals = sig.interrupts;
     if (term.input.empty()) idle();
+    if (sig.interrupts != signals) {
+        errno = EINTR;
+        return -1;
+    }
     std::size_t k = std::min(n, term.input.size());
     auto* out = static_cast<std::uint8_t*>(buf);
     for (std::size_t i = 0; i < k; i++) {
@@ -520,6 +535,7 @@ int sim::kdgetmode(int& mode) {
 }
 
 int sim::kdsetmode(int mode) {
+    if (term.hungup) return -1;
     if (!con.vt || (mode != KD_TEXT && mode != KD_GRAPHICS)) return -1;
     con.requests++;
     if (mode == KD_TEXT && con.kdmode != KD_TEXT) con.textat = term.output.size();
@@ -535,6 +551,7 @@ int sim::kbgetmode(int& mode) {
 }
 
 int sim::kbsetmode(int mode) {
+    if (term.hungup) return -1;
     if (!con.vt) return -1;
     con.requests++;
     con.kbmode = mode;
@@ -549,6 +566,7 @@ int sim::vtgetmode(vt_mode& m) {
 }
 
 int sim::vtsetmode(const vt_mode& m) {
+    if (term.hungup) return -1;
     if (!con.vt || (m.mode != VT_AUTO && m.mode != VT_PROCESS)) return -1;
     con.requests++;
     con.mode = m;
@@ -572,8 +590,8 @@ int sim::vtreldisp(int how) {
     return -1;  // EINVAL: nothing to answer
 }
 
+// The terminal opened for writing, a VT or not.
 int sim::vtwrite(const char* s, int n) {
-    if (!con.vt) return -1;
     for (int i = 0; i < n; i++) writebyte(static_cast<std::uint8_t>(s[i]));
     return n;
 }
@@ -612,7 +630,7 @@ int sim::fbback(int fd, void* p, std::size_t len) {
 // colours.
 void sim::away() {
     con.away = true;
-    setgeometry(con.width, con.height, con.height, con.bits);
+    if (con.othermode) setgeometry(con.width, con.height, con.height, con.bits);
     std::copy(con.red, con.red + 16, fb.red);
     std::copy(con.green, con.green + 16, fb.green);
     std::copy(con.blue, con.blue + 16, fb.blue);
@@ -643,9 +661,42 @@ void sim::back() {
 
 // ---- signals ----
 
-int sim::onsignal(int signo, void (*handler)(int), bool) {
+int sim::reopen() {
+    term.hungup = false;
+    term.reopens++;
+    return 0;
+}
+
+int sim::vtactive() { return con.vt ? (con.away ? 2 : 1) : -1; }
+int sim::vtnumber() { return con.vt ? 1 : -1; }
+
+int sim::onsignal(int signo, void (*handler)(int), bool restart) {
     if (signo <= 0 || signo > 64) return -1;
     sig.handler[signo] = handler;
+    sig.restart[signo] = restart;
+    return 0;
+}
+
+// ---- the watcher's processes ----
+
+int sim::spawn() {
+    proc.spawns++;
+    proc.sigchldignored = sig.handler[SIGCHLD] == SIG_IGN;
+    return proc.child;
+}
+
+int sim::waitchild(int pid, int& status, bool nohang) {
+    if (pid != proc.child || proc.child <= 0) return -ECHILD;
+    if (!nohang && proc.onwait) proc.onwait(*this);
+    if (proc.sigchldignored || proc.statuses.empty()) return nohang ? 0 : -ECHILD;
+    if (nohang && !WIFCONTINUED(proc.statuses.front())) return 0;
+    status = proc.statuses.front();
+    proc.statuses.pop_front();
+    return pid;
+}
+
+int sim::sendsignal(int pid, int signo) {
+    proc.sent.push_back({pid, signo});
     return 0;
 }
 
@@ -658,7 +709,9 @@ void sim::resignal(int signo) {
 void sim::deliver(int signo) {
     if (signo == SIGCONT) sig.stopped = false;
     if (signo > 0 && signo <= 64 && sig.handler[signo]) {
-        if (sig.handler[signo] != SIG_IGN) sig.handler[signo](signo);
+        if (sig.handler[signo] == SIG_IGN) return;
+        if (!sig.restart[signo]) sig.interrupts++;
+        sig.handler[signo](signo);
         return;
     }
     defaultaction(signo);

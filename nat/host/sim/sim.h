@@ -51,6 +51,13 @@ public:
         std::uint8_t shift = 0, leds = 0;
         std::vector<std::uint8_t> inserted;  // bytes inserted as if typed
         int writes = 0;                  // write requests to standard output
+        // The shell has the terminal back (the process the shell waited for is gone): a change of
+        // its modes from the game's orphaned group fails (EIO) unless SIGTTOU is ignored.
+        bool background = false;
+        // The descriptor was hung up (its session's leader ended): every terminal and console
+        // request on it fails (EIO) until standard input is opened again.
+        bool hungup = false;
+        int reopens = 0;
     } term;
 
     struct clock {
@@ -97,6 +104,9 @@ public:
         std::vector<std::uint8_t> device;  // ... then shows this
         unsigned width = 0, height = 0, bits = 0;  // the console's own mode, for the other VT
         std::uint16_t red[16] = {}, green[16] = {}, blue[16] = {};  // ... and its colours
+        // The other VT puts its own mode on the device; a legacy driver may keep the one it
+        // has (as cirrus does), which then shows behind the other VT's text.
+        bool othermode = true;
     } con;
 
     // Signals as the process would take them: a handler installed, or the default action
@@ -106,7 +116,27 @@ public:
         int killedby = 0;
         bool stopped = false;
         int raised = 0;                  // signals raised again with their default action
+        bool restart[65] = {};           // the handler was installed to restart interrupted calls
+        int interrupts = 0;              // handlers run that did not restart: a blocking read
+                                         // during which one runs fails with EINTR
     } sig;
+
+    // The watcher's processes: spawn() answers child (0: this goes on as the child), and the
+    // waits answer the statuses in order (none left: ECHILD, as when SIGCHLD was ignored and
+    // the child was reaped unseen; also the answer while SIGCHLD is ignored at spawn). A wait
+    // that does not block finds only a continue (0xffff) at the front; anything else comes later.
+    struct processes {
+        int child = 0;
+        int spawns = 0;
+        bool sigchldignored = false;     // SIGCHLD was ignored when the child was made
+        std::deque<int> statuses;
+        std::function<void(sim&)> onwait;  // before every wait that blocks
+        std::vector<std::pair<int, int>> sent;  // (pid, signal) of every signal sent
+        bool nocore = false;             // the core limit was set to 0
+    } proc;
+    struct exited {
+        int status;
+    };
     // Called when the process stops; it goes on (continued) when this returns.
     std::function<void(sim&)> onstop;
     struct killed {
@@ -231,8 +261,16 @@ public:
     int fbgetcmap(int fd, fb_cmap& c) override;
     int fbaside(void* p, std::size_t len) override;
     int fbback(int fd, void* p, std::size_t len) override;
+    int reopen() override;
+    int vtactive() override;
+    int vtnumber() override;
     int onsignal(int signo, void (*handler)(int), bool restart) override;
     void resignal(int signo) override;
+    int spawn() override;
+    int waitchild(int pid, int& status, bool nohang) override;
+    int sendsignal(int pid, int signo) override;
+    void nocore() override { proc.nocore = true; }
+    void exitnow(int status) override { throw exited{status}; }
 
 protected:
     void away();

@@ -69,9 +69,10 @@ def kernel():
     return None
 
 
-def modules(version, names):
-    """The module files names need, each after the ones it needs, as modules.dep lines."""
-    base = "/lib/modules/" + version
+def modules(version, names, root="/"):
+    """The module files names need, each after the ones it needs, as modules.dep lines; root is
+    the tree the kernel's modules are under (the host's own by default)."""
+    base = os.path.join(root, "lib/modules", version)
     deps = {}
     with open(base + "/modules.dep") as f:
         for line in f:
@@ -95,16 +96,29 @@ def modules(version, names):
     return base, out
 
 
-def initramfs(work, game, sheet, version, mods=None, init=None):
+def hostlibs(game):
+    """The shared libraries the game loads on this machine, as (file, path in the guest)."""
+    out = []
+    for line in subprocess.run(["ldd", game], capture_output=True, text=True, check=True).stdout.splitlines():
+        parts = line.split()
+        lib = parts[2] if "=>" in parts and len(parts) > 2 else parts[0]
+        if lib.startswith("/"):
+            out.append((lib, lib))
+    return out
+
+
+def initramfs(work, game, sheet, version, mods=None, init=None, target="/", libs=None):
     """An initramfs with busybox, the modules mods need, the game, its sheet and libraries, and
-    init (the text of /init; by default this test's own); None when a module is missing."""
+    init (the text of /init; by default this test's own); None when a module is missing.
+    target is the tree busybox and the kernel's modules come from (this machine's by default);
+    libs the game's libraries as (file, path in the guest), by default those ldd finds here."""
     mods = mods or MODULES
     init = init or INIT.format(modules=" ".join(mods))
     root = os.path.join(work, "root")
     for d in ["bin", "proc", "sys", "dev", "game", "tmp"]:
         os.makedirs(os.path.join(root, d), exist_ok=True)
-    shutil.copy("/bin/busybox", os.path.join(root, "bin/busybox"))
-    found = modules(version, mods)
+    shutil.copy(os.path.join(target, "bin/busybox"), os.path.join(root, "bin/busybox"))
+    found = modules(version, mods, target)
     if not found:
         return None
     base, files = found
@@ -118,13 +132,10 @@ def initramfs(work, game, sheet, version, mods=None, init=None):
     shutil.copy(game, os.path.join(root, "game/quorvane"))
     shutil.copy(sheet, os.path.join(root, "game/quorvane.bmp"))
     # The game's shared libraries, where its loader looks for them.
-    for line in subprocess.run(["ldd", game], capture_output=True, text=True, check=True).stdout.splitlines():
-        parts = line.split()
-        lib = parts[2] if "=>" in parts and len(parts) > 2 else parts[0]
-        if lib.startswith("/"):
-            dest = os.path.join(root, lib.lstrip("/"))
-            os.makedirs(os.path.dirname(dest), exist_ok=True)
-            shutil.copy(lib, dest)
+    for lib, path in (hostlibs(game) if libs is None else libs):
+        dest = os.path.join(root, path.lstrip("/"))
+        os.makedirs(os.path.dirname(dest), exist_ok=True)
+        shutil.copy(lib, dest)
     with open(os.path.join(root, "init"), "w") as f:
         f.write(init)
     os.chmod(os.path.join(root, "init"), 0o755)

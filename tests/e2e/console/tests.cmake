@@ -46,3 +46,31 @@ function(kms_qemu_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL kms_qemu_test)
+
+# The cross-built game on Debian's own kernel for its architecture (QEMU's virt machine), one boot
+# for each display: a virtio-gpu KMS card and the EDK2 firmware's EFI framebuffer (ramfb). Each
+# plays a move, switches VTs and ends by the exit key and by SIGTERM. The kernel, busybox and the
+# C libraries come from tools/vmroot; the reference rendering runs under qemu-user. Label
+# qemu-arm (and qemu-arm-kms, qemu-arm-efifb for one display).
+if(CMAKE_CROSSCOMPILING AND QUORVANE_DEBARCH MATCHES "^(arm64|armhf)$")
+  set(QUORVANE_VMROOT ${CMAKE_SOURCE_DIR}/build/vmroot/${QUORVANE_DEBARCH} CACHE PATH
+      "Debian's kernel, busybox and C libraries for the target, unpacked (tools/vmroot ${QUORVANE_DEBARCH})")
+endif()
+function(arm_qemu_test)
+  if(TARGET quorvane AND TARGET window-reference AND CMAKE_CROSSCOMPILING AND QUORVANE_VMROOT)
+    # The interpreter by its path: as a target it would be started under qemu-user too.
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+      foreach(display kms efifb)
+        add_test(NAME e2e.arm_${display}
+                 COMMAND ${Python3_EXECUTABLE} ${console_qemu_dir}/arm_qemu.py ${QUORVANE_DEBARCH} ${display}
+                         $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+                         ${QUORVANE_VMROOT} ${QUORVANE_SYSROOT} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        set_tests_properties(e2e.arm_${display} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240
+                             LABELS "qemu-arm;qemu-arm-${display}")
+      endforeach()
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL arm_qemu_test)

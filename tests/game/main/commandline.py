@@ -49,19 +49,24 @@ def run(program, words):
 
 for program in programs:
     name = os.path.basename(program)
-    for words, status in ((["--help"], 0), (["--version"], 0), (["--bogus"], 2), (["x", "--cards"], 2)):
+    for words, status in ((["--help"], 0), (["-h"], 0), (["--version"], 0), (["--bogus"], 2), (["x", "--cards"], 2),
+                          (["--x", "--help"], 2), (["--x", "--version"], 2), (["--b\udcff\x1b[2J"], 2)):
         what = f"{name} {' '.join(words)}:"
         code, out, err, same = run(program, words)
         check(what, code == status, f"exit status {code}, not {status}; output {out!r} {err!r}")
         check(what, same, "the terminal's settings changed")
         check(what, "\x1b" not in out, f"escape sequences written: {out!r}")
-        if words == ["--help"]:
+        if words in (["--help"], ["-h"]):
             check(what, out.startswith(f"Usage: {name} ") and "--classic" in out and err == "", repr(out[:200]))
         if words == ["--version"]:
             check(what, out == f"{name} {version}\r\n" and err == "", repr(out))
         if status == 2:
             check(what, out == "" and err.count("\n") == 1 and err.endswith("\n") and err.startswith(f"{name}: "),
                   repr((out, err)))
+            if words[0] in ("--bogus", "--x"):
+                check(what, f"unknown option {words[0]} " in err, repr(err))
+        if words == ["--b\udcff\x1b[2J"]:
+            check(what, "\x1b" not in err and "--b\\xff\\x1b[2J" in err, repr(err))
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

@@ -46,8 +46,22 @@ TEST(Options, WhatTheWordsChoose) {
         {{"--bogus"}, options::refused, "", true, {}, "quorvane: unknown option --bogus" + unknown},
         {{"--bogus=1", "--worse"}, options::refused, "", true, {}, "quorvane: unknown option --bogus" + unknown},
         {{"--help", "--Help"}, options::refused, "", true, {}, "quorvane: unknown option --Help" + unknown},
+        // The order of the words never matters: a refusal anywhere wins, and names the first.
+        {{"--x", "--help"}, options::refused, "", true, {}, "quorvane: unknown option --x" + unknown},
+        {{"--x", "--version"}, options::refused, "", true, {}, "quorvane: unknown option --x" + unknown},
+        {{"--version", "--y", "--x"}, options::refused, "", true, {}, "quorvane: unknown option --y" + unknown},
+        {{"--cards", "--x", "-h"}, options::refused, "", true, {}, "quorvane: --cards needs a value: --cards=FILE"},
+        {{"-h"}, options::help, "", true, {}, ""},
+        {{"a", "-h", "--version"}, options::help, "", true, {"a"}, ""},
+        {{"-h", "--bogus"}, options::refused, "", true, {}, "quorvane: unknown option --bogus" + unknown},
+        {{"--", "-h"}, options::play, "quorvane.bmp", true, {"-h"}, ""},
+        {{"-hx", "-H"}, options::play, "quorvane.bmp", true, {"-hx", "-H"}, ""},
+        // The refused word's bytes are shown, never written raw to the terminal.
+        {{"--b\xff\x1b[2J\n", "--help"}, options::refused, "", true, {}, "quorvane: unknown option --b\\xff\\x1b[2J\\x0a" + unknown},
+        {{"--a\\x41\x7f=\x01"}, options::refused, "", true, {}, "quorvane: unknown option --a\\\\x41\\x7f" + unknown},
         {{"--cards"}, options::refused, "", true, {}, "quorvane: --cards needs a value: --cards=FILE"},
         {{"--classic=yes"}, options::refused, "", true, {}, "quorvane: --classic takes no value"},
+        {{"-h=1"}, options::play, "quorvane.bmp", true, {"-h=1"}, ""},
         {{"--version=2"}, options::refused, "", true, {}, "quorvane: --version takes no value"},
     };
     for (const optcase& k : cases) {
@@ -92,7 +106,7 @@ TEST(Options, HelpVersionAndRefusalAnswerBeforeTheGame) {
         for (const std::string& says :
              {"Usage: " + name + " ", std::string("Click a face-up card"), std::string("U undoes"), std::string("D deals"),
               std::string("X or Esc ends"), std::string("  --classic "), std::string("quorvane-classic.bmp"),
-              std::string("  --cards=FILE "), std::string("  --help "), std::string("  --version "),
+              std::string("  --cards=FILE "), std::string("  -h, --help "), std::string("  --version "),
               "quorvane.bmp, or quorvane-classic.bmp with --classic,\nlooked for in the working folder first, then in " +
                   game::cards.datadir + ".\n"})
             EXPECT_NE(help.find(says), std::string::npos) << says << "\n" << help;
@@ -105,8 +119,10 @@ TEST(Options, HelpVersionAndRefusalAnswerBeforeTheGame) {
         };
         const answercase cases[] = {
             {{"--help"}, 0, help, ""},
+            {{"-h"}, 0, help, ""},
             {{"--version"}, 0, game::versiontext(*p), ""},
             {{"--nope"}, 2, "", name + ": unknown option --nope (" + name + " --help lists the options)\n"},
+            {{"--nope", "--help"}, 2, "", name + ": unknown option --nope (" + name + " --help lists the options)\n"},
             {{"play", "on"}, -1, "", ""},
         };
         for (const answercase& k : cases) {

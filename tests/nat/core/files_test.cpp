@@ -83,6 +83,45 @@ TEST_F(Files, BufferedReadFillsTheBufferEvery1024Bytes) {
     });
 }
 
+// Every byte read from the file device leaves the same record behind, however it was read:
+// the byte again after a read-again, the buffer's bytes dropped for the file's own position
+// when the handle is attached unbuffered, the device changed between reads, and a file
+// closed and opened again starting from its first byte.
+TEST_F(Files, EachByteLeavesTheSameRecordWhicheverWayItIsRead) {
+    put("abc.txt", "abcdef");
+    kit::within(m, [&] {
+        word fd = openfile("abc.txt", 0);
+        nat::intr24(fd, 'I');
+        nat::intr13(filedev);
+        EXPECT_EQ(nat::intr7(filedev), 'a');  // the read that fills the buffer
+        EXPECT_EQ(nat::intr7(filedev), 'b');  // and one that finds its byte waiting
+        EXPECT_EQ(nat::ds.lastch, 'b');
+        EXPECT_EQ(nat::ds.charin, 'b');
+        EXPECT_EQ(nat::fileended(), 0);
+        EXPECT_EQ(nat::ds.ininx, 2);
+        EXPECT_EQ(nat::ds.nowdev, filedev);
+        nat::intr83();
+        EXPECT_EQ(nat::intr7(filedev), 'b') << "read again";
+        EXPECT_EQ(nat::ds.ininx, 2) << "read again took a byte of the buffer";
+        EXPECT_EQ(nat::intr7(8), 26) << "the string device between";
+        EXPECT_EQ(nat::ds.nowdev, 8);
+        EXPECT_EQ(nat::intr7(filedev), 'c');
+        nat::intr24(fd, 'i');  // unbuffered now: the file is at its end, the buffer is not read
+        EXPECT_EQ(nat::intr7(filedev), 26);
+        EXPECT_EQ(nat::fileended(), nat::yes);
+        nat::intr24(fd, 'I');  // buffered again: what the buffer still held comes first
+        EXPECT_EQ(nat::intr7(filedev), 'd');
+        EXPECT_EQ(nat::fileended(), 0) << "a byte from the buffer is not the end";
+        nat::intr32(fd);
+        fd = openfile("abc.txt", 0);
+        nat::intr24(fd, 'I');
+        nat::intr13(filedev);
+        EXPECT_EQ(nat::intr7(filedev), 'a') << "a file opened again starts at its first byte";
+        nat::intr32(fd);
+        EXPECT_EQ(nat::ds.errnum, 0);
+    });
+}
+
 TEST_F(Files, UnbufferedReadTakesOneByteAtATime) {
     put("u.txt", "ok");
     kit::within(m, [&] {

@@ -1,8 +1,6 @@
 // The KMS display inside the console session, stacked as the console game stacks them: the
 // order of master, CRTC and console requests at a VT switch and at every end.
-#include "nat/host/kms/kms.h"
-#include "nat/host/linux/console.h"
-#include "nat/host/shadow/shadow.h"
+#include "nat/host/linux/stack.h"
 #include "nat/host/sim/simkms.h"
 #include "nat/internal.h"
 #include "tests/kit/kit.h"
@@ -11,6 +9,7 @@
 #include <linux/kd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,15 @@ using namespace nat;
 
 namespace {
 
-// A DRM console at 1920 x 1080 with its card, the session, the shadow and the KMS display,
-// hooked together as in the console game's main; every request of the card and every
+// A DRM console at 1920 x 1080 with its card, stacked as the console game stacks them (the
+// session, the shadow and the KMS display); every request of the card and every
 // acknowledgement of a VT switch is written down in order.
 struct stack {
     std::vector<std::string> log;  // first, so that it outlives the card's last requests
     int releases = 0, acquires = 0;
     sim m{1920, 1080, 32};
     simkms card{m};
-    console session{m};
-    shadowed shadow{session};
-    kmshost kms{card, shadow};
+    std::unique_ptr<consolestack> st;
 
     stack() {
         m.fb.kind = sim::fbkind::drm;
@@ -36,14 +33,9 @@ struct stack {
             note();
             log.push_back(std::string(what) + (m.con.kdmode == KD_GRAPHICS ? " (graphics)" : " (text)"));
         };
-        session.hook({&shadow, [](void* s) { static_cast<shadowed*>(s)->pause(); },
-                      [](void* s) { static_cast<shadowed*>(s)->resume(); }, nullptr});
-        session.hook({&kms, [](void* k) { static_cast<kmshost*>(k)->release(); },
-                      [](void* k) { static_cast<kmshost*>(k)->acquire(); },
-                      [](void* k) { static_cast<kmshost*>(k)->restore(); }});
-        session.save();
-        session.take();
+        st = std::make_unique<consolestack>(m, display::automatic, std::vector<kmsdev*>{&card}, false);
     }
+    host& top() { return st->top(); }
     // The acknowledgements since the last request, as their own entries.
     void note() {
         for (; releases < m.con.releases; releases++) log.push_back("release acknowledged");
@@ -66,7 +58,7 @@ TEST(KmsSession, AVtSwitchDropsMasterBeforeLettingGoAndSetsTheModeAgainAfterComi
     stack s;
     std::uint32_t away = 0, back = 0, backcorner = 0;
     std::vector<std::string> during;
-    kit::run(s.kms, [&]() -> word {
+    kit::run(s.top(), [&]() -> word {
         intr45(0x103);
         drawmarks();
         intr99(0);
@@ -104,7 +96,7 @@ TEST(KmsSession, AStopShowsTheConsoleAndTheContinueTheWholePictureAgain) {
         text = s.m.con.kdmode == KD_TEXT;
         mastered = s.card.master;
     };
-    kit::run(s.kms, [&]() -> word {
+    kit::run(s.top(), [&]() -> word {
         intr45(0x103);
         drawmarks();
         intr99(0);
@@ -117,7 +109,7 @@ TEST(KmsSession, AStopShowsTheConsoleAndTheContinueTheWholePictureAgain) {
         crtcs = s.card.setcrtcs - crtcs;
         return 0;
     });
-    s.session.restore();
+    s.st->session.restore();
     EXPECT_TRUE(console) << "stopped, the monitor kept the game's picture";
     EXPECT_TRUE(text);
     EXPECT_FALSE(mastered) << "stopped, the game kept the card from others";
@@ -135,7 +127,7 @@ TEST(KmsSession, EveryEndPutsTheConsolesCrtcBackBeforeTextMode) {
         stack s;
         int killedby = 0;
         try {
-            kit::run(s.kms, [&]() -> word {
+            kit::run(s.top(), [&]() -> word {
                 intr45(0x103);
                 drawmarks();
                 intr99(0);
@@ -143,7 +135,7 @@ TEST(KmsSession, EveryEndPutsTheConsolesCrtcBackBeforeTextMode) {
                 if (w.signal) s.m.deliver(w.signal);
                 return 0;
             });
-            s.session.restore();
+            s.st->session.restore();
         } catch (const sim::killed& k) {
             killedby = k.sig;
         }
@@ -159,7 +151,7 @@ TEST(KmsSession, AMasterTakenWhileAwayFallsBackToTheFramebufferThroughTheSession
     stack s;
     std::uint32_t onfb = 0;
     bool fell = false;
-    kit::run(s.kms, [&]() -> word {
+    kit::run(s.top(), [&]() -> word {
         intr45(0x103);
         drawmarks();
         intr99(0);
@@ -168,17 +160,17 @@ TEST(KmsSession, AMasterTakenWhileAwayFallsBackToTheFramebufferThroughTheSession
         s.card.othermaster = true;
         s.m.back();
         intr82();
-        fell = s.kms.fallen();
+        fell = s.st->kms.fallen();
         for (int i = 0; i < 100; i++) intr86();
         std::uint32_t v = 0;
         std::memcpy(&v, s.m.pixel(560 + 10, 240 + 10), 4);
         onfb = v & 0xFFFFFF;
         return 0;
     });
-    s.session.restore();
+    s.st->session.restore();
     EXPECT_TRUE(fell);
     EXPECT_EQ(onfb, 0x123456u) << "the picture did not reach the framebuffer";
-    EXPECT_NE(s.kms.notes().find("was taken by another program"), std::string::npos) << s.kms.notes();
+    EXPECT_NE(s.st->kms.notes().find("was taken by another program"), std::string::npos) << s.st->kms.notes();
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 // runtime run through it), ended in every way a handler, the watcher or the C++ runtime must
 // answer. A pseudo-terminal is no VT, so what must come back is its terminal modes, and the
 // shell must see the real cause of the end.
-#include "nat/host/linux/console.h"
 #include "nat/host/linux/linux.h"
-#include "nat/host/linux/watch.h"
+#include "nat/host/linux/stack.h"
 #include "nat/internal.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +56,12 @@ bool sameterminal(const termios& a, const termios& b) {
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// How the program is started, beyond the usual.
+struct startup {
+    bool readonlyin = false;    // standard input opened for reading only
+    bool childignored = false;  // SIGCHLD inherited as ignored
+};
+
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,8 +89,9 @@ protected:
     // The console executable's start, with out as standard output when given; unwatched, the
     // game runs in the one process, on its handlers alone. A stand-in for the shell leads the
     // terminal's session, starts the program and reports its end as a shell does (the exit
-    // status, or 128 + its signal), and stays, as a shell does.
-    void start(nat::word (*app)(), int out = -1, bool watched = true) {
+    // status, or 128 + its signal), takes the terminal back for itself, and stays, as a shell
+    // does.
+    void start(nat::word (*app)(), int out = -1, bool watched = true, startup how = {}) {
         ASSERT_EQ(pipe(report), 0);
         shell = fork();
         ASSERT_GE(shell, 0);
@@ -95,7 +101,8 @@ protected:
         }
         setsid();
         int tty = open(name.c_str(), O_RDWR);
-        dup2(tty, 0);
+        int in = how.readonlyin ? open(name.c_str(), O_RDONLY) : tty;
+        dup2(in, 0);
         dup2(out >= 0 ? out : tty, 1);
         pid_t p = fork();
         if (p == 0) {
@@ -104,17 +111,15 @@ protected:
             signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(0, getpid());
             signal(SIGTTOU, SIG_DFL);
+            if (how.childignored) signal(SIGCHLD, SIG_IGN);
             nat::linuxhost real;
-            nat::console session(real);
-            session.save();
-            if (watched) nat::watch(session);
-            session.take();
+            nat::consolestack stack(real, nat::display::automatic, {}, watched);
             char prog[] = "quorvane-test";
             char* argv[] = {prog, nullptr};
             // As out of main: an exception that leaves the run is the end (and never the
             // test framework's to catch in this copy of the test process).
-            int status = [&]() noexcept { return nat::run(1, argv, session, app); }();
-            session.restore();
+            int status = [&]() noexcept { return nat::run(1, argv, stack.top(), app); }();
+            stack.session.restore();
             _exit(status);
         }
         // A job that stopped is reported as 1000 + the stopping signal, and waited for again.
@@ -124,6 +129,11 @@ protected:
             int shown = WIFSTOPPED(status)    ? 1000 + WSTOPSIG(status)
                         : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                               : WEXITSTATUS(status);
+            if (!WIFSTOPPED(status)) {
+                // The job's end: the terminal is the shell's again, whatever of the job is left.
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(0, getpgrp());
+            }
             if (write(report[1], &shown, sizeof shown) != sizeof shown) _exit(1);
             if (!WIFSTOPPED(status)) break;
         }
@@ -246,6 +256,42 @@ TEST_F(Session, AClosedStandardOutputDoesNotEndTheGame) {
     start(writer, p[1]);
     ::close(p[1]);
     EXPECT_EQ(finish(), 5);
+    EXPECT_TRUE(restored());
+}
+
+// Standard input read-only and standard output elsewhere: the cursor's sequence still reaches
+// the terminal, opened for writing.
+TEST_F(Session, TheCursorIsShownOnTheTerminalItselfWhateverStandardInputAllows) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    start(waiter, p[1], true, {true, false});
+    ::close(p[1]);
+    // Told on standard output now, so the marker is read from the pipe.
+    std::string said;
+    for (int i = 0; i < 200 && said.find('>') == std::string::npos; i++) {
+        pollfd q{p[0], POLLIN, 0};
+        char buf[256];
+        if (poll(&q, 1, 25) == 1) {
+            ssize_t n = read(p[0], buf, sizeof buf);
+            if (n > 0) said.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(p[0]);
+    auto at = said.find("<pid ");
+    ASSERT_NE(at, std::string::npos) << said;
+    game = static_cast<pid_t>(std::stol(said.substr(at + 5)));
+    kill(game, SIGTERM);
+    EXPECT_EQ(finish(), 128 + SIGTERM);
+    EXPECT_TRUE(await("\x1b[?25h")) << "the cursor was not shown on the terminal";
+}
+
+// A shell (or a service manager) that leaves SIGCHLD ignored: the crash is still the end the
+// shell sees, not a success.
+TEST_F(Session, ACrashIsReportedWhenChildSignalsWereIgnored) {
+    start(waiter, -1, true, {false, true});
+    ASSERT_TRUE(ready()) << seen;
+    kill(game, SIGSEGV);
+    EXPECT_EQ(finish(), 128 + SIGSEGV);
     EXPECT_TRUE(restored());
 }
 

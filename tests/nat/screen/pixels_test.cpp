@@ -72,6 +72,91 @@ TEST(Pixels, PointsOutsideAreSkippedAndReadAsZero) {
     }
 }
 
+// The common case of a point is bounded by a copy of the geometry: each edge of both pages,
+// one past it and below zero, at every depth code, with the count of points asked for.
+TEST(Pixels, EveryEdgeIsDrawnAndOnePastItIsNot) {
+    const struct {
+        point p;
+        bool drawn;
+    } cases[] = {
+        {{0, 0}, true},   {{63, 0}, true},   {{0, 15}, true},   {{63, 15}, true},  {{63, 7}, true},
+        {{64, 0}, false}, {{0, 16}, false},  {{64, 15}, false}, {{63, 16}, false}, {{-1, 15}, false},
+        {{63, -1}, false}, {{-1, -1}, false},
+    };
+    for (word depth : {0, 8, 16, 24, 32}) {
+        at(64, 8, depth, [&](nat::sim& m) {
+            std::size_t bytes = depth == 16 ? 2 : depth > 16 ? 4 : 1;
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << "depth " << depth << " at " << c.p.first << "," << c.p.second);
+                std::uint64_t before = ds.plots;
+                nat::intr41(c.p.first, c.p.second, -1);
+                EXPECT_EQ(ds.plots, before + 1);
+                EXPECT_EQ(ds.scr.penx, c.p.first);
+                EXPECT_EQ(ds.scr.peny, c.p.second);
+                if (c.drawn) {
+                    std::size_t i = (std::size_t(c.p.second) * 64 + std::size_t(c.p.first)) * bytes;
+                    EXPECT_NE(m.fb.mem[i], 0) << "not stored where the point lies";
+                    EXPECT_NE(m.fb.mem[i + bytes - 1], 0) << "not stored whole";
+                }
+            }
+            std::set<point> want;
+            for (const auto& c : cases)
+                if (c.drawn) want.insert(c.p);
+            EXPECT_EQ(lit(), want);
+            std::size_t end = 64u * 16 * bytes;
+            for (std::size_t i = end; i < end + 4096; i++) ASSERT_EQ(m.fb.mem[i], 0) << i;
+        });
+    }
+}
+
+// Between two points the frame may change its width, height, depth or memory: the next
+// point follows the new geometry, never the one the last point was drawn in.
+TEST(Pixels, APointAfterAModeSwitchFollowsTheNewGeometry) {
+    nat::sim m;
+    started(m, [&] {
+        nat::intr84(64, 8, 8);
+        nat::intr41(63, 15, 5);
+        EXPECT_EQ(m.fb.mem[15 * 64 + 63], 5);
+        nat::intr84(32, 4, 8);  // narrower and lower: the old last point is outside now
+        std::vector<std::uint8_t> was(m.fb.mem, m.fb.mem + 64 * 16);
+        nat::intr41(63, 15, 6);
+        nat::intr41(40, 2, 6);
+        EXPECT_TRUE(std::equal(was.begin(), was.end(), m.fb.mem)) << "drawn by the old geometry";
+        nat::intr41(31, 7, 6);
+        EXPECT_EQ(m.fb.mem[7 * 32 + 31], 6);
+        nat::intr84(32, 4, 16);  // the same size two bytes a point: a byte store would be wrong
+        nat::intr41(31, 3, 0x1234);
+        EXPECT_EQ(nat::intr44(31, 3), 0x1234);
+        nat::intr84(32, 4, 0);  // 8 bits again, but combining
+        nat::intr41(1, 1, 0x05);
+        nat::intr41(1, 1, 0x85);
+        EXPECT_EQ(nat::intr44(1, 1), 0);
+        nat::intr45(0x103);  // and back to the game's mode, through the mode table
+        nat::intr41(799, 1199, 9);
+        EXPECT_EQ(m.fb.mem[1199 * 800 + 799], 9);
+        EXPECT_EQ(lit(), (std::set<point>{{799, 1199}}));
+    });
+}
+
+// A fresh state record has no frame, whatever the last one had: nothing is drawn.
+TEST(Pixels, AResetStateDrawsNothingUntilAFrameIsMapped) {
+    nat::sim m;
+    started(m, [&] {
+        nat::intr45(0x103);
+        nat::host* h = ds.hostp;
+        nat::dsreset();
+        ds.hostp = h;
+        std::vector<std::uint8_t> was(m.fb.mem, m.fb.mem + 800 * 1200);
+        nat::intr41(0, 0, 9);
+        nat::intr41(799, 1199, 9);
+        EXPECT_TRUE(std::equal(was.begin(), was.end(), m.fb.mem));
+        nat::setfbp();
+        nat::intr45(0x103);
+        nat::intr41(3, 4, 9);
+        EXPECT_EQ(m.fb.mem[4 * 800 + 3], 9);
+    });
+}
+
 TEST(Pixels, TheHiddenPageIsDrawableAfterTheGameMode) {
     nat::sim m;
     started(m, [&] {
