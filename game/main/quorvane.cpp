@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     game::hints::winnable = opts.winnable;
     game::hints::telllost = opts.telllost;
     game::player::resume = opts.resume;
+    game::player::keyboard = opts.keyboard;
     game::player::folder = game::player::statefolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;

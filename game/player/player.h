@@ -45,6 +45,15 @@ void won();           // all cards home: counted won, saved as finished
 // counted, its number with the command that plays it again, and how to resume it.
 std::string endlines();
 
+// ---- keyboard play ----
+
+extern bool keyboard;  // --keyboard: a game without a mouse is played, not refused
+// A key the rules leave without meaning: true when it leads the pointer or clicks.
+bool key(word k);
+// The pointer's poll, as trackmouse read it from the mouse: a pointer the keys lead stays
+// where they put it until the mouse moves, and a key's click shows as the left button.
+void steer(word& x, word& y, word& buttons);
+
 // ---- statistics ----
 
 struct stats {

@@ -136,7 +136,7 @@ void dokey() {
             done = true;
             break;
         }
-    if (!done) hints::key(k);  // keys the rules leave without meaning
+    if (!done && !player::key(k)) hints::key(k);  // keys the rules leave without meaning
     setpointer(yes);
 }
 
