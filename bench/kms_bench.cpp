@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 using nat::word;
 
@@ -120,15 +121,19 @@ void idle(benchmark::State& st, int path) {
     st.counters["wakeups_per_s"] = persecond;
     st.counters["limit"] = 2;
     // One wake-up more than the limit's share can fall inside the window's edges.
-    if (persecond > 2.1) st.SkipWithError("an idle game is woken more than twice a second");
+    if (persecond > 2.1) {
+        static std::string why;
+        why = "an idle game is woken " + std::to_string(persecond) + " times a second, more than twice";
+        st.SkipWithError(why.c_str());
+    }
 }
 
 BENCHMARK_CAPTURE(idle, fbdev, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(idle, shadow, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(idle, kms, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Each iteration changes one pixel, so the picture differs, and shows the page: the whole
-// frame is compared, converted and flipped.
+// Each iteration changes one pixel, so the picture differs, and shows the page: the frame is
+// compared with what was shown, the rows the buffer behind lacks converted, and it is flipped.
 void present(benchmark::State& st) {
     nat::sim m(1920, 1080, 32);
     m.fb.kind = nat::sim::fbkind::drm;
@@ -160,7 +165,7 @@ void present(benchmark::State& st) {
 BENCHMARK(present)->Unit(benchmark::kMicrosecond);
 
 const bench::ratio ratios[] = {
-    {"present", nullptr, "KMS conversion + flip of an 800x600 8-bit frame / 1/60 s", tickns},
+    {"present", nullptr, "KMS present after a one-pixel change / 1/60 s", tickns},
 };
 
 }  // namespace
