@@ -20,10 +20,10 @@ solver::layout deal(std::int64_t n) {
     return l;
 }
 
-// Positions per second: a deal that no budget here decides, searched for a fixed number of
+// Positions per second: a deal (4) that no budget here decides, searched for a fixed number of
 // positions, so every iteration does the same work.
 void positions(benchmark::State& state) {
-    solver::layout l = deal(2);
+    solver::layout l = deal(4);
     solver::limits lim;
     lim.nodes = 200000;
     std::uint64_t nodes = 0;
@@ -93,7 +93,7 @@ double countdeal(std::int64_t n) {
 }
 
 double countpositions() {
-    solver::layout l = deal(2);
+    solver::layout l = deal(4);
     solver::limits lim;
     lim.nodes = 20000;
     bench::counton();
