@@ -607,8 +607,11 @@ void sim::deliver(int signo) {
 void sim::defaultaction(int signo) {
     switch (signo) {
     case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGSTOP:
+        if (signo != SIGSTOP && sig.orphaned) return;
         sig.stopped = true;
         if (onstop) onstop(*this);
+        // What continues a stopped process is a SIGCONT, which its handler sees.
+        deliver(SIGCONT);
         return;
     case SIGCONT: case SIGCHLD: case SIGWINCH: case SIGURG: return;
     default:

@@ -116,6 +116,8 @@ public:
         bool stopped = false;
         int raised = 0;                  // signals raised again with their default action
         bool restart[65] = {};           // the handler was installed to restart interrupted calls
+        bool orphaned = false;           // no shell controls the group: a SIGTSTP, SIGTTIN or
+                                         // SIGTTOU whose action is the default is dropped
         int interrupts = 0;              // handlers run that did not restart: a blocking read
                                          // during which one runs fails with EINTR
     } sig;
@@ -136,7 +138,7 @@ public:
     struct exited {
         int status;
     };
-    // Called when the process stops; it goes on (continued) when this returns.
+    // Called when the process stops; it goes on when this returns, by a SIGCONT delivered then.
     std::function<void(sim&)> onstop;
     struct killed {
         int sig;
