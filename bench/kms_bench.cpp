@@ -82,8 +82,8 @@ const bench::count counts[] = {
 };
 
 // A dealt game left alone for ten virtual seconds: how many times a second the host woke it.
-// The figure is the simulated machine's, the same on every run; its limit is the clock's own
-// second and the look at the clock between.
+// The figure is the simulated machine's, the same on every run; its limit is twice a second
+// (the clock's own second, and one look at the clock between).
 void idle(benchmark::State& st, int path) {
     if (chdir(QUORVANE_BUILD_DIR) != 0 || access("quorvane.bmp", R_OK) != 0) {
         st.SkipWithError("no quorvane.bmp in the build directory");
