@@ -219,9 +219,9 @@ void console::service() {
     }
 }
 
-// The release is answered at once: the picture goes on in memory the screen does not show, and
-// the device gets the console's own mode for the other VT. A release signal with no switch
-// waiting is refused by the kernel: then the game shows on as before.
+// The release is answered at once: the picture goes on in memory the screen does not show. A
+// release signal with no switch waiting is refused by the kernel: then the game shows on as
+// before.
 void console::leaving() {
     if (!ours() || sig.away) {
         in.vtreldisp(1);
@@ -229,14 +229,15 @@ void console::leaving() {
     }
     aside();
     runhooks(&consolehooks::release);
-    if (game.havevar) putconsole();
-    if (in.vtreldisp(1) == 0) {
-        sig.away = true;
+    if (in.vtreldisp(1) != 0) {
+        back();
+        runhooks(&consolehooks::acquire);
         return;
     }
-    putgame();
-    back();
-    runhooks(&consolehooks::acquire);
+    sig.away = true;
+    // The other VT shows now, in whatever mode the device has: one made for the switch (its first
+    // showing) takes the game's, and a driver may keep it in any case. The console's goes back.
+    if (game.havevar) putconsole();
 }
 
 // Nothing is put back by the kernel: mode, colours, pan and the whole picture are ours to show.
