@@ -42,7 +42,7 @@ public:
 // The same, waiting as it did before: no idle wait, no nap; delays poll the clock throughout.
 class spinning : public realhost {
 public:
-    int idlewait(int, int) override { return 0; }
+    int idlewait(int, int, int) override { return 0; }
     void nap(int) override {}
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "nat/host/host.h"
+#include "nat/mouse/touch.h"
 #include "nat/nat.h"
 
 namespace nat {
@@ -127,6 +128,12 @@ struct dseg {
     word mousex = 0;            // its tip, where its background was saved
     word mousey = 0;
     word mousebg[252] = {};     // the saved 12 x 21 area
+
+    // ---- touchscreen (mouse/touch.cpp) ----
+    word touchfd = -1;          // the grabbed event device; negative when none is open
+    bool touchtried = false;    // looked for in this run
+    touch::range touchx, touchy;  // its axes
+    touch::reading touchnow;    // what its events told so far
 };
 
 extern dseg ds;

@@ -88,6 +88,21 @@ std::string winnable(options& o, const std::string&) {
     return "";
 }
 
+std::string touchscreen(options& o, const std::string& device) {
+    if (device.empty() || device.size() > 255) return "--touch: DEVICE is an event device's path, its name, or none";
+    o.touch = device;
+    return "";
+}
+
+std::string touchturn(options& o, const std::string& degrees) {
+    for (int d : {0, 90, 180, 270})
+        if (degrees == std::to_string(d)) {
+            o.touchturn = d;
+            return "";
+        }
+    return "--touch-rotate: DEGREES is 0, 90, 180 or 270";
+}
+
 std::string showhelp(options& o, const std::string&) {
     o.wanthelp = true;
     return "";
@@ -119,6 +134,15 @@ const option table[] = {
      "say on the message line, once, when a move has left a game that can no longer\n"
      "                  be won",
      telllost},
+    {"--touch", "DEVICE",
+     "take the touchscreen DEVICE, a path (/dev/input/event2) or the name it\n"
+     "                  gives itself, or none; by default the first absolute pointing\n"
+     "                  device found",
+     touchscreen, &consoleprogram},
+    {"--touch-rotate", "DEGREES",
+     "the touchscreen is turned 90, 180 or 270 degrees clockwise against\n"
+     "                  the picture (default 0)",
+     touchturn, &consoleprogram},
     {"--help", nullptr, "show this help and exit", showhelp, nullptr, "-h"},
     {"--version", nullptr, "show the version and exit", showversion},
 };

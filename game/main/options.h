@@ -29,6 +29,8 @@ struct options {
     bool keyboard = false;        // --keyboard: play without a mouse
     bool winnable = false;        // --winnable: only deals the solver proves winnable
     bool telllost = false;        // --tell-lost: say when a move has lost the game
+    std::string touch;            // --touch=DEVICE: the touchscreen to take (a path, a name, or none)
+    int touchturn = 0;            // --touch-rotate=DEGREES: how it is mounted against the picture
     std::vector<std::string> rest;  // the program name, then every word that is not ours
     std::string error;            // when refused: the one line that says why, for the first word refused
     bool wanthelp = false, wantversion = false;  // asked for anywhere on the line

@@ -13,6 +13,7 @@
 #include "nat/host/linux/linux.h"
 #include "nat/host/linux/refusals.h"
 #include "nat/host/linux/stack.h"
+#include "nat/mouse/touch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     game::hints::telllost = opts.telllost;
     game::player::resume = opts.resume;
     game::player::keyboard = opts.keyboard;
+    nat::touchdevice = opts.touch.c_str();
+    nat::touchturn = opts.touchturn;
     game::player::folder = game::player::statefolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;

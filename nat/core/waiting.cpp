@@ -41,7 +41,7 @@ int idletimeout(word count) {
 }
 
 void idle() {
-    if (idleround(ds.round)) hw().idlewait(ds.micefd, idletimeout(ds.lastcount));
+    if (idleround(ds.round)) hw().idlewait(ds.micefd, ds.touchfd, idletimeout(ds.lastcount));
     ds.round = 0;
     ds.clockreads = 0;
 }

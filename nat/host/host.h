@@ -4,6 +4,7 @@
 #pragma once
 
 #include <linux/fb.h>
+#include <linux/input.h>
 #include <linux/vt.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -37,6 +38,28 @@ public:
     // Mouse "/dev/input/mice", opened read-only and non-blocking.
     virtual int miceopen() = 0;                                // a handle, or a negative value
     virtual int miceread(int fd, std::uint8_t* buf, int n) = 0;  // bytes read, or -1 (nothing waiting)
+
+    // Event devices ("/dev/input/event0" on), where a touchscreen is found beside the mouse: one
+    // system call each. The defaults answer as a machine without event devices does.
+    // The device at path, or with path null the n-th of the event devices; read-only and
+    // non-blocking: a handle or -errno.
+    virtual int evopen(const char* path, int n) { (void)path, (void)n; return -2; }
+    // EVIOCGBIT(type, len): the codes of one event type the device has (type 0: the types
+    // themselves); EVIOCGPROP: its properties. Bytes written, or -1.
+    virtual int evbits(int fd, unsigned type, std::uint8_t* bits, unsigned len) {
+        (void)fd, (void)type, (void)bits, (void)len;
+        return -1;
+    }
+    virtual int evprops(int fd, std::uint8_t* bits, unsigned len) { (void)fd, (void)bits, (void)len; return -1; }
+    virtual int evabs(int fd, unsigned axis, input_absinfo& a) { (void)fd, (void)axis, (void)a; return -1; }  // EVIOCGABS
+    virtual int evname(int fd, char* name, unsigned len) { (void)fd, (void)name, (void)len; return -1; }  // EVIOCGNAME
+    virtual int evgrab(int fd, int on) { (void)fd, (void)on; return -1; }  // EVIOCGRAB: its events come here alone
+    virtual int evread(int fd, input_event& e) { (void)fd, (void)e; return -1; }  // one event, or -1 (none waiting)
+    virtual void evclose(int fd) { (void)fd; }
+    // The size of the screen the picture is shown on, centred, where that is larger than the
+    // picture (a KMS mode or a console framebuffer larger than the mode asked for); -1 where the
+    // picture is the whole screen.
+    virtual int shownon(unsigned& width, unsigned& height) { (void)width, (void)height; return -1; }
 
     // Terminal: standard input and output.
     virtual int tcget(termios& t) = 0;
@@ -86,9 +109,13 @@ public:
     virtual int reapchild() = 0;  // one non-blocking wait for any ended child: its pid, or <= 0
 
     // Waiting without spinning. The defaults keep a host that cannot wait spinning as before.
-    // Blocks until the mouse handle (ignored when negative) or standard input has something to
-    // read, a signal arrives, or timeout_ms pass: > 0 ready, 0 timed out, -1 interrupted.
-    virtual int idlewait(int micefd, int timeout_ms) { (void)micefd, (void)timeout_ms; return 0; }
+    // Blocks until the mouse or the touch handle (each ignored when negative) or standard input
+    // has something to read, a signal arrives, or timeout_ms pass: > 0 ready, 0 timed out, -1
+    // interrupted.
+    virtual int idlewait(int micefd, int touchfd, int timeout_ms) {
+        (void)micefd, (void)touchfd, (void)timeout_ms;
+        return 0;
+    }
     virtual void nap(int us) { (void)us; }  // sleeps about us microseconds, never much longer
 
     // The runtime's shutdown has begun and will write for the user to read: a host that

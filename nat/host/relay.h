@@ -26,6 +26,18 @@ public:
 
     int miceopen() override { before(); return in.miceopen(); }
     int miceread(int fd, std::uint8_t* buf, int n) override { before(); return in.miceread(fd, buf, n); }
+    int evopen(const char* path, int n) override { before(); return in.evopen(path, n); }
+    int evbits(int fd, unsigned type, std::uint8_t* bits, unsigned len) override {
+        before();
+        return in.evbits(fd, type, bits, len);
+    }
+    int evprops(int fd, std::uint8_t* bits, unsigned len) override { before(); return in.evprops(fd, bits, len); }
+    int evabs(int fd, unsigned axis, input_absinfo& a) override { before(); return in.evabs(fd, axis, a); }
+    int evname(int fd, char* name, unsigned len) override { before(); return in.evname(fd, name, len); }
+    int evgrab(int fd, int on) override { before(); return in.evgrab(fd, on); }
+    int evread(int fd, input_event& e) override { before(); return in.evread(fd, e); }
+    void evclose(int fd) override { before(); in.evclose(fd); }
+    int shownon(unsigned& width, unsigned& height) override { before(); return in.shownon(width, height); }
 
     int tcget(termios& t) override { before(); return in.tcget(t); }
     int tcset(const termios& t) override { before(); return in.tcset(t); }
@@ -67,7 +79,10 @@ public:
     void onchildended(void (*handler)(int)) override { before(); in.onchildended(handler); }
     int reapchild() override { before(); return in.reapchild(); }
 
-    int idlewait(int micefd, int timeout_ms) override { before(); return in.idlewait(micefd, timeout_ms); }
+    int idlewait(int micefd, int touchfd, int timeout_ms) override {
+        before();
+        return in.idlewait(micefd, touchfd, timeout_ms);
+    }
     void nap(int us) override { before(); in.nap(us); }
     void giveback() override { before(); in.giveback(); }
 

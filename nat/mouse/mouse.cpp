@@ -19,10 +19,12 @@ word limit(word v, word hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 }  // namespace
 
+// A touchscreen is a pointing device too: with one and no mouse, the open succeeds.
 word intr85() {
     int fd = hw().miceopen();
     ds.micefd = fd;
-    if (fd < 0) return no;
+    bool touch = touchopen();
+    if (fd < 0 && !touch) return no;
     ds.mickx = ds.micky = 0;
     ds.mickx0 = ds.micky0 = 0;
     ds.mice.micebut = 0;
@@ -59,6 +61,7 @@ const micerec* intr86() {
     ds.mice.micex = limit(wadd(ds.mice.micex, ds.micedx), ds.scr.scrwidth);
     ds.mice.micey = limit(wadd(ds.mice.micey, ds.micedy), ds.scr.scrheight);
     ds.mice.micey_ = wsub(ds.scr.scrheight, ds.mice.micey);
+    touchpoll();
     return &ds.mice;
 }
 

@@ -6,6 +6,7 @@
 #include "nat/host/linux/linux.h"
 #include "nat/host/linux/refusals.h"
 #include "nat/internal.h"
+#include "nat/mouse/touch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ struct nodes {
     ~nodes() {
         unlink((dir + "/fb0").c_str());
         unlink((dir + "/mice").c_str());
+        unlink((dir + "/event0").c_str());
         rmdir(dir.c_str());
     }
     std::string make(const char* name, node n) {
@@ -49,7 +51,7 @@ struct nodes {
 
 // Runs the console game as main does, in a child that has dropped root, and collects what it
 // wrote. Status 77 from the child: it could not stop being root here.
-outcome play(const std::string& fb, const std::string& mice) {
+outcome play(const std::string& fb, const std::string& mice, const std::string& touch = "none") {
     int out[2];
     if (pipe(out) != 0) return {};
     pid_t child = fork();
@@ -63,6 +65,7 @@ outcome play(const std::string& fb, const std::string& mice) {
         nat::linuxhost real;
         real.fbpath = fb.c_str();
         real.micepath = mice.c_str();
+        nat::touchdevice = touch.c_str();
         char name[] = "quorvane";
         char* argv[] = {name, nullptr};
         int status = nat::run(1, argv, real, game::progrm);
@@ -91,6 +94,7 @@ TEST(Permissions, ARefusingDeviceIsNamedWithItsReasonAndGroupAfterTheGamesOwnMes
         const char* what;
         node fb, mice;
         const char* line;  // the added last line, "" for none
+        bool touch = false;  // a refusing touchscreen is named with --touch
     };
     const row rows[] = {
         {"framebuffer refused, no mouse", refusing, absent,
@@ -104,11 +108,21 @@ TEST(Permissions, ARefusingDeviceIsNamedWithItsReasonAndGroupAfterTheGamesOwnMes
          "Add yourself to the video and input groups (sudo adduser \"$USER\" video; "
          "sudo adduser \"$USER\" input) and log in again.\n"},
         {"neither there", absent, absent, ""},
+        // The touchscreen named on the command line shares the mouse's group, named once.
+        {"mouse and touchscreen refused", absent, refusing,
+         "@/mice could not be opened: Permission denied; @/event0 could not be opened: Permission denied. "
+         "Add yourself to the input group (sudo adduser \"$USER\" input) and log in again.\n",
+         true},
+        {"no mouse, touchscreen refused", absent, absent,
+         "@/event0 could not be opened: Permission denied. Add yourself to the input group "
+         "(sudo adduser \"$USER\" input) and log in again.\n",
+         true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         nodes n;
-        outcome o = play(n.make("fb0", r.fb), n.make("mice", r.mice));
+        outcome o = r.touch ? play(n.make("fb0", r.fb), n.make("mice", r.mice), n.make("event0", refusing))
+                            : play(n.make("fb0", r.fb), n.make("mice", r.mice));
         if (o.status == 77) GTEST_SKIP() << "this machine does not let a test stop being root";
         // The game's own messages, as with no devices at all, and the status of a start that
         // could not go on.

@@ -275,9 +275,9 @@ void kmshost::delay(std::int32_t us) {
 
 // ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
 
-int kmshost::idlewait(int micefd, int timeout_ms) {
+int kmshost::idlewait(int micefd, int touchfd, int timeout_ms) {
     if (on) timeout_ms = beforewait(in.now(), timeout_ms);
-    return in.idlewait(micefd, timeout_ms);
+    return in.idlewait(micefd, touchfd, timeout_ms);
 }
 
 
@@ -295,6 +295,19 @@ int kmshost::fbgetcmap(int fd, fb_cmap& c) {
     std::copy(red + c.start, red + c.start + c.len, c.red);
     std::copy(green + c.start, green + c.start + c.len, c.green);
     std::copy(blue + c.start, blue + c.start + c.len, c.blue);
+    return 0;
+}
+
+// ---- where a touch lands ----
+
+int kmshost::shownon(unsigned& width, unsigned& height) {
+    if (!on) return in.shownon(width, height);
+    if (fallen()) {
+        width = fb.width, height = fb.height;
+        return 0;
+    }
+    if (mode < 0) return -1;
+    width = out.modes[std::size_t(mode)].width, height = out.modes[std::size_t(mode)].height;
     return 0;
 }
 

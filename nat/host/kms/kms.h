@@ -71,9 +71,11 @@ public:
     int miceread(int fd, std::uint8_t* buf, int n) override;
     timeval now() override;
     void delay(std::int32_t us) override;
-    int idlewait(int micefd, int timeout_ms) override;
+    int idlewait(int micefd, int touchfd, int timeout_ms) override;
     void giveback() override;
     int fbgetcmap(int fd, fb_cmap& c) override;
+    // The mode set (or the framebuffer fallen back to) that the picture is centred on.
+    int shownon(unsigned& width, unsigned& height) override;
 
 private:
     // ---- the card (kmscard.cpp) ----

@@ -166,7 +166,7 @@ public:
     int writebyte(std::uint8_t c) override;
     long fileread(int fd, void* buf, std::size_t n) override;
     long filewrite(int fd, const void* buf, std::size_t n) override;
-    int idlewait(int micefd, int timeout_ms) override;
+    int idlewait(int micefd, int touchfd, int timeout_ms) override;
     void nap(int us) override;
     // Called from the child-ended handler, or pure: nothing here may wait for the session.
     void localtime(std::time_t t, std::tm& out) override { in.localtime(t, out); }

@@ -141,9 +141,9 @@ long safepoint::filewrite(int fd, const void* buf, std::size_t n) {
     }
 }
 
-int safepoint::idlewait(int micefd, int timeout_ms) {
+int safepoint::idlewait(int micefd, int touchfd, int timeout_ms) {
     s.service();
-    int r = in.idlewait(micefd, timeout_ms);
+    int r = in.idlewait(micefd, touchfd, timeout_ms);
     s.service();
     return r;
 }

@@ -159,9 +159,9 @@ int linuxhost::reapchild() { return waitpid(-1, nullptr, WNOHANG); }
 
 // ---- waiting ----
 
-int linuxhost::idlewait(int micefd, int timeout_ms) {
-    pollfd p[2] = {{0, POLLIN, 0}, {micefd, POLLIN, 0}};
-    return poll(p, 2, timeout_ms);
+int linuxhost::idlewait(int micefd, int touchfd, int timeout_ms) {
+    pollfd p[3] = {{0, POLLIN, 0}, {micefd, POLLIN, 0}, {touchfd, POLLIN, 0}};
+    return poll(p, 3, timeout_ms);
 }
 
 void linuxhost::nap(int us) {

@@ -4,6 +4,8 @@
 
 #include "nat/host/host.h"
 
+#include <string>
+
 namespace nat {
 
 class linuxhost : public host {
@@ -21,6 +23,15 @@ public:
     void fbclose(int fd) override;
     int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
+    // The event devices (touch.cpp).
+    int evopen(const char* path, int n) override;
+    int evbits(int fd, unsigned type, std::uint8_t* bits, unsigned len) override;
+    int evprops(int fd, std::uint8_t* bits, unsigned len) override;
+    int evabs(int fd, unsigned axis, input_absinfo& a) override;
+    int evname(int fd, char* name, unsigned len) override;
+    int evgrab(int fd, int on) override;
+    int evread(int fd, input_event& e) override;
+    void evclose(int fd) override;
     int tcget(termios& t) override;
     int tcset(const termios& t) override;
     int readbyte(std::uint8_t& c) override;
@@ -50,7 +61,7 @@ public:
     void startplayer(const char* name) override;
     void onchildended(void (*handler)(int)) override;
     int reapchild() override;
-    int idlewait(int micefd, int timeout_ms) override;
+    int idlewait(int micefd, int touchfd, int timeout_ms) override;
     void nap(int us) override;
     int kdgetmode(int& mode) override;
     int kdsetmode(int mode) override;
@@ -77,10 +88,15 @@ public:
     // The devices, as opened; tests point them at nodes of their own.
     const char* fbpath = "/dev/fb0";
     const char* micepath = "/dev/input/mice";
+    const char* evprefix = "/dev/input/event";  // the event devices: the prefix and a number
     // The error of the last failed open of each (errno), for the line that tells the user why
     // (nat/host/linux/refusals.h); 0 when none failed.
     int fberror = 0;
     int miceerror = 0;
+    // The first event device refused the user (EACCES, EPERM), and why: a touchscreen there
+    // could not be looked at.
+    std::string evrefused;
+    int everror = 0;
 };
 
 }  // namespace nat

@@ -23,14 +23,17 @@ bool denied(const refused& r) { return r.error == EACCES || r.error == EPERM; }
 }  // namespace
 
 std::string refusals(const linuxhost& h, bool oncard) {
-    const refused devices[] = {{h.fbpath, oncard ? 0 : h.fberror, "video"}, {h.micepath, h.miceerror, "input"}};
+    // A touchscreen's event device belongs to the mouse's group: the group is named once.
+    const refused devices[] = {{h.fbpath, oncard ? 0 : h.fberror, "video"},
+                               {h.micepath, h.miceerror, "input"},
+                               {h.evrefused.c_str(), h.evrefused.empty() ? 0 : h.everror, "input"}};
     std::string line, groups, commands;
     int joins = 0;
     for (const refused& r : devices) {
         if (!told(r)) continue;
         if (!line.empty()) line += "; ";
         line += std::string(r.path) + " could not be opened: " + std::strerror(r.error);
-        if (!denied(r)) continue;
+        if (!denied(r) || (joins && groups.find(r.group) != std::string::npos)) continue;
         groups += joins ? std::string(" and ") + r.group : std::string(r.group);
         commands += std::string(joins ? "; " : "") + "sudo adduser \"$USER\" " + r.group;
         joins++;

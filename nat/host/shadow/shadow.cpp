@@ -224,9 +224,15 @@ timeval shadowed::now() {
 
 // ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
 
-int shadowed::idlewait(int micefd, int timeout_ms) {
+int shadowed::idlewait(int micefd, int touchfd, int timeout_ms) {
     if (on && !paused) timeout_ms = beforewait(in.now(), timeout_ms);
-    return in.idlewait(micefd, timeout_ms);
+    return in.idlewait(micefd, touchfd, timeout_ms);
+}
+
+int shadowed::shownon(unsigned& width, unsigned& height) {
+    if (!on) return in.shownon(width, height);
+    width = dev.width, height = dev.height;
+    return 0;
 }
 
 }  // namespace nat

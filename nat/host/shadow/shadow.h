@@ -27,6 +27,8 @@ public:
 
     // The requested mode lives here, not on the device.
     bool active() const { return on; }
+    // The device the frame is shown on, centred, while it is shadowed.
+    int shownon(unsigned& width, unsigned& height) override;
     // While the console is another's (a VT switch, a stop) nothing is presented; resumed, the
     // next present writes the whole picture.
     void pause() { paused = true; }
@@ -44,7 +46,7 @@ public:
     void fbunmap(void* p, std::size_t len) override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
     timeval now() override;
-    int idlewait(int micefd, int timeout_ms) override;
+    int idlewait(int micefd, int touchfd, int timeout_ms) override;
 
 private:
     bool took(int fd, const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer);

@@ -220,6 +220,141 @@ int sim::miceread(int fd, std::uint8_t* buf, int n) {
     return k;
 }
 
+// ---- event devices ----
+
+sim::eventdevice sim::touchscreen(int maxx, int maxy, bool multi) {
+    eventdevice d;
+    d.types = {EV_SYN, EV_KEY, EV_ABS};
+    d.props = {INPUT_PROP_DIRECT};
+    if (multi) {
+        d.axes = {ABS_MT_SLOT, ABS_MT_TRACKING_ID, ABS_MT_POSITION_X, ABS_MT_POSITION_Y};
+        d.ranges[ABS_MT_SLOT] = {0, 0, 9, 0, 0, 0};
+        d.ranges[ABS_MT_POSITION_X] = {0, 0, maxx, 0, 0, 0};
+        d.ranges[ABS_MT_POSITION_Y] = {0, 0, maxy, 0, 0, 0};
+    } else {
+        d.keys = {BTN_TOUCH};
+        d.axes = {ABS_X, ABS_Y};
+        d.ranges[ABS_X] = {0, 0, maxx, 0, 0, 0};
+        d.ranges[ABS_Y] = {0, 0, maxy, 0, 0, 0};
+    }
+    return d;
+}
+
+sim::eventdevice sim::tablet() {
+    eventdevice d = touchscreen(32767, 32767);
+    d.name = "QEMU QEMU USB Tablet";
+    d.props.clear();
+    d.keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
+    return d;
+}
+
+void sim::touchat(std::size_t n, int x, int y, bool down) {
+    eventdevice& d = events.at(n);
+    auto put = [&](unsigned type, unsigned code, int value) {
+        input_event e{};
+        e.type = static_cast<std::uint16_t>(type);
+        e.code = static_cast<std::uint16_t>(code);
+        e.value = value;
+        d.events.push_back(e);
+    };
+    if (d.axes.count(ABS_X)) {
+        put(EV_ABS, ABS_X, x);
+        put(EV_ABS, ABS_Y, y);
+        if (down != d.touching) put(EV_KEY, d.keys.count(BTN_TOUCH) ? BTN_TOUCH : BTN_LEFT, down);
+    } else {
+        put(EV_ABS, ABS_MT_SLOT, 0);
+        if (down != d.touching) put(EV_ABS, ABS_MT_TRACKING_ID, down ? d.tracking++ : -1);
+        if (down) {
+            put(EV_ABS, ABS_MT_POSITION_X, x);
+            put(EV_ABS, ABS_MT_POSITION_Y, y);
+        }
+    }
+    put(EV_SYN, SYN_REPORT, 0);
+    d.touching = down;
+}
+
+sim::eventdevice* sim::evdevice(int fd) {
+    std::size_t n = static_cast<std::size_t>(fd - evfd0);
+    if (fd < evfd0 || n >= events.size() || !events[n].open) return nullptr;
+    return &events[n];
+}
+
+int sim::evopen(const char* path, int n) {
+    unsigned k = static_cast<unsigned>(n);
+    char rest = 0;
+    if (path && std::sscanf(path, "/dev/input/event%u%c", &k, &rest) != 1) return -2;  // -ENOENT
+    if (k >= events.size()) return -2;
+    eventdevice& d = events[k];
+    if (d.refused) return -13;  // -EACCES
+    d.open = true;
+    d.opens++;
+    return evfd0 + static_cast<int>(k);
+}
+
+namespace {
+
+int bitsof(const std::set<unsigned>& codes, std::uint8_t* bits, unsigned len) {
+    std::memset(bits, 0, len);
+    for (unsigned c : codes)
+        if (c / 8 < len) bits[c / 8] = static_cast<std::uint8_t>(bits[c / 8] | 1u << (c % 8));
+    return static_cast<int>(len);
+}
+
+}  // namespace
+
+int sim::evbits(int fd, unsigned type, std::uint8_t* bits, unsigned len) {
+    eventdevice* d = evdevice(fd);
+    if (!d) return -1;
+    if (type == 0) return bitsof(d->types, bits, len);
+    if (type == EV_KEY) return bitsof(d->keys, bits, len);
+    if (type == EV_ABS) return bitsof(d->axes, bits, len);
+    return bitsof({}, bits, len);
+}
+
+int sim::evprops(int fd, std::uint8_t* bits, unsigned len) {
+    eventdevice* d = evdevice(fd);
+    return d ? bitsof(d->props, bits, len) : -1;
+}
+
+int sim::evabs(int fd, unsigned axis, input_absinfo& a) {
+    eventdevice* d = evdevice(fd);
+    if (!d || !d->axes.count(axis)) return -1;
+    a = d->ranges[axis];
+    return 0;
+}
+
+int sim::evname(int fd, char* name, unsigned len) {
+    eventdevice* d = evdevice(fd);
+    if (!d || len == 0) return -1;
+    std::snprintf(name, len, "%s", d->name.c_str());
+    return static_cast<int>(std::min<std::size_t>(d->name.size() + 1, len));
+}
+
+int sim::evgrab(int fd, int on) {
+    eventdevice* d = evdevice(fd);
+    if (!d || (on && d->grabbed)) return -1;  // EBUSY: grabbed already
+    d->grabbed = on != 0;
+    if (on) d->grabs++;
+    return 0;
+}
+
+int sim::evread(int fd, input_event& e) {
+    eventdevice* d = evdevice(fd);
+    if (!d) return -1;
+    if (d->events.empty()) idle();
+    if (d->events.empty()) return -1;  // EAGAIN
+    e = d->events.front();
+    d->events.pop_front();
+    return 1;
+}
+
+void sim::evclose(int fd) {
+    eventdevice* d = evdevice(fd);
+    if (!d) return;
+    d->open = d->grabbed = false;
+    d->closes++;
+}
+
 // ---- terminal ----
 
 int sim::tcget(termios& t) {
@@ -509,8 +644,11 @@ int sim::reapchild() { return 0; }
 
 // ---- waiting ----
 
-int sim::idlewait(int micefd, int timeout_ms) {
-    auto ready = [&] { return !term.input.empty() || (micefd >= micefd0 && !mice.packets.empty()); };
+int sim::idlewait(int micefd, int touchfd, int timeout_ms) {
+    auto ready = [&] {
+        eventdevice* d = evdevice(touchfd);
+        return !term.input.empty() || (micefd >= micefd0 && !mice.packets.empty()) || (d && !d->events.empty());
+    };
     if (!ready()) idle();
     if (ready()) return 1;
     wait.idle++;

@@ -77,6 +77,29 @@ public:
         int opens = 0;
     } mice;
 
+    // Event devices "/dev/input/event<n>", n their place here: what each reports of itself, the
+    // events waiting (one read takes one), and the grab.
+    struct eventdevice {
+        std::string name = "Simulated touchscreen";
+        bool refused = false;            // the open fails with EACCES
+        std::set<unsigned> types, keys, axes, props;
+        std::map<unsigned, input_absinfo> ranges;
+        std::deque<input_event> events;
+        int opens = 0, closes = 0;
+        bool open = false, grabbed = false;
+        int grabs = 0;                   // EVIOCGRAB requests that took it
+        bool touching = false;           // the contact as the queued events left it
+        int tracking = 0;                // the next contact's tracking id
+    };
+    std::vector<eventdevice> events;
+    // A touchscreen (INPUT_PROP_DIRECT) of 0 .. maxx by 0 .. maxy: single-touch with ABS_X,
+    // ABS_Y and BTN_TOUCH, or multi-touch with its slots alone.
+    static eventdevice touchscreen(int maxx, int maxy, bool multi = false);
+    // A tablet-like device as QEMU's usb-tablet is: absolute 0 .. 32767 and a left button.
+    static eventdevice tablet();
+    // Queues the frame a finger makes on device n at (x, y) in its units, down or lifted.
+    void touchat(std::size_t n, int x, int y, bool down);
+
     struct sound {
         bool present = true;             // the ALSA device can be opened
         int opens = 0, closes = 0;
@@ -220,6 +243,14 @@ public:
     void fbclose(int fd) override;
     int miceopen() override;
     int miceread(int fd, std::uint8_t* buf, int n) override;
+    int evopen(const char* path, int n) override;
+    int evbits(int fd, unsigned type, std::uint8_t* bits, unsigned len) override;
+    int evprops(int fd, std::uint8_t* bits, unsigned len) override;
+    int evabs(int fd, unsigned axis, input_absinfo& a) override;
+    int evname(int fd, char* name, unsigned len) override;
+    int evgrab(int fd, int on) override;
+    int evread(int fd, input_event& e) override;
+    void evclose(int fd) override;
     int tcget(termios& t) override;
     int tcset(const termios& t) override;
     int readbyte(std::uint8_t& c) override;
@@ -250,7 +281,7 @@ public:
     void startplayer(const char* name) override;
     void onchildended(void (*handler)(int)) override;
     int reapchild() override;
-    int idlewait(int micefd, int timeout_ms) override;
+    int idlewait(int micefd, int touchfd, int timeout_ms) override;
     void nap(int us) override;
     int kdgetmode(int& mode) override;
     int kdsetmode(int mode) override;
@@ -281,6 +312,8 @@ protected:
     std::string tail;                    // the last bytes written, for the cursor's escapes
     void idle();
     void setgeometry(unsigned w, unsigned h, unsigned vh, unsigned bits);
+    eventdevice* evdevice(int fd);       // the open device of a handle, or nullptr
+    static constexpr int evfd0 = 600;    // device n's handle is evfd0 + n
     bool validfb(int fd) const { return fd >= 100 && fd < 100 + fb.opens; }
     int kept(int fd);                    // fd, noted in files when it is a handle
     std::set<int> files;                 // handles of files opened and not yet closed

@@ -185,7 +185,7 @@ void window::localtime(std::time_t t, std::tm& out) { localtime_r(&t, &out); }
 
 // ---- waiting: asleep in SDL's own wait for events ----
 
-int window::idlewait(int micefd, int timeout_ms) {
+int window::idlewait(int micefd, int, int timeout_ms) {
     std::uint64_t end = steadyus() + std::uint64_t(std::max(timeout_ms, 0)) * 1000;
     return rest(end, micefd, true) ? 1 : 0;
 }

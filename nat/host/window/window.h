@@ -44,7 +44,7 @@ public:
     int writebyte(std::uint8_t c) override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
-    int idlewait(int micefd, int timeout_ms) override;
+    int idlewait(int micefd, int touchfd, int timeout_ms) override;
     void nap(int us) override;
 
     // What the window did, for tests and measurements.

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(WindowWait, NothingChangedIsOneWaitAndNoPresent) {
     std::uint64_t start = w.t;
-    EXPECT_EQ(w.idlewait(micefd, 900), 0);
+    EXPECT_EQ(w.idlewait(micefd, -1, 900), 0);
     EXPECT_EQ(w.t - start, 900000u) << "the wait lasts its whole length";
     EXPECT_EQ(w.waited, (std::vector<std::uint64_t>{900000})) << "one wake-up, at the end";
     EXPECT_EQ(w.shows.presents, before) << "an unchanged picture is not uploaded again";
@@ -84,13 +84,13 @@ TEST_F(WindowWait, NothingChangedIsOneWaitAndNoPresent) {
 TEST_F(WindowWait, AChangeReachesTheScreenWithinOneFrame) {
     for (std::uint64_t after : {std::uint64_t(1000), std::uint64_t(frame - 1), std::uint64_t(5 * frame)}) {
         draw();
-        ASSERT_EQ(w.idlewait(micefd, 0), 0);
+        ASSERT_EQ(w.idlewait(micefd, -1, 0), 0);
         std::uint64_t shown = w.shows.last;
         w.t += after;
         draw();
         std::uint64_t drawn = w.t;
         int n = w.shows.presents;
-        EXPECT_EQ(w.idlewait(micefd, 900), 0);
+        EXPECT_EQ(w.idlewait(micefd, -1, 900), 0);
         EXPECT_EQ(w.shows.presents, n + 1) << after;
         EXPECT_LE(w.shows.last - drawn, frame) << after;
         EXPECT_GE(w.shows.last - shown, frame) << "presents are a frame apart at least; " << after;
@@ -116,7 +116,7 @@ TEST_F(WindowWait, ANapPresentsAndKeepsWhatComes) {
 TEST_F(WindowWait, AKeyOrClickIsSeenWhenItComes) {
     std::uint64_t start = w.t;
     w.at(start + 300000, keydown(SDLK_ESCAPE));
-    EXPECT_EQ(w.idlewait(micefd, 900), 1);
+    EXPECT_EQ(w.idlewait(micefd, -1, 900), 1);
     EXPECT_EQ(w.t - start, 300000u);
     EXPECT_EQ(w.waiting(), 1);
     std::uint8_t c = 0;
@@ -125,7 +125,7 @@ TEST_F(WindowWait, AKeyOrClickIsSeenWhenItComes) {
 
     start = w.t;
     w.at(start + 200000, press(100, 100));
-    EXPECT_EQ(w.idlewait(micefd, 900), 1);
+    EXPECT_EQ(w.idlewait(micefd, -1, 900), 1);
     EXPECT_EQ(w.t - start, 200000u);
     std::uint8_t b[3] = {};
     bool pressed = false;
@@ -136,7 +136,7 @@ TEST_F(WindowWait, AKeyOrClickIsSeenWhenItComes) {
     // An idle wait given no mouse handle is not ended by the mouse.
     start = w.t;
     w.at(start + 1000, press(200, 200));
-    EXPECT_EQ(w.idlewait(-1, 50), 0);
+    EXPECT_EQ(w.idlewait(-1, -1, 50), 0);
     EXPECT_EQ(w.t - start, 50000u);
 }
 
