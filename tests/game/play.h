@@ -336,6 +336,8 @@ struct script {
     void attach(nat::sim& m) {
         m.onidle = [this](nat::sim& mm) {
             if (!mm.mice.packets.empty() || !mm.term.input.empty()) return;
+            for (const auto& d : mm.events)
+                if (!d.events.empty()) return;
             if (steps.empty()) {
                 // The exit key, once the game has sat idle for a while (a tenth of a virtual
                 // second, or a few thousand polls in a wait that reads no clock): the last
@@ -397,6 +399,16 @@ inline void click(nat::sim& m, int x, int y) {
     moveto(m, x, y, 0);
     m.movemouse(0, 0, 1);
     m.movemouse(0, 0, 0);
+}
+
+// A finger on touchscreen 0 of m, at the picture's (x, y) on an 800 x 600 screen: the device's
+// first units of that pixel, for its range of 0 .. 32767 both ways (a tablet's).
+inline int touchunit(int p, int n) { return int((std::int64_t(p) * 32768 + n - 1) / n); }
+inline void touchdown(nat::sim& m, int x, int y) { m.touchat(0, touchunit(x, 800), touchunit(y, 600), true); }
+inline void lift(nat::sim& m, int x, int y) { m.touchat(0, touchunit(x, 800), touchunit(y, 600), false); }
+inline void tap(nat::sim& m, int x, int y) {
+    touchdown(m, x, y);
+    lift(m, x, y);
 }
 
 // Where to click to hit slot i of column c, and home stack h.

@@ -57,6 +57,16 @@ void playmove(script& s, solver::move mv, bool last) {
     if (!last) s.when([](nat::sim& mm) { return message(mm) == prompt; });
 }
 
+// The same by taps on a touchscreen, with no mouse.
+void tapmove(script& s, solver::move mv, bool last) {
+    s.at([mv](nat::sim& mm) { tap(mm, colx(mv.c), sloty(mv.c, mv.i)); }).when([mv](nat::sim& mm) {
+        if (message(mm) != second) return false;
+        tap(mm, colx(mv.d), 300);
+        return true;
+    });
+    if (!last) s.when([](nat::sim& mm) { return message(mm) == prompt; });
+}
+
 // The first clock start from which the game deals a layout the solver wins.
 std::pair<std::uint64_t, std::vector<solver::move>> solvable() {
     workdir w("search");
@@ -121,6 +131,41 @@ TEST(Win, AWholeGameByMousePacketsAlone) {
     EXPECT_EQ(thrown(seed0, seed1), 61);
     EXPECT_GT(secondsatwin, 0);
     EXPECT_EQ(clockatwin, clockof(secondsatwin)) << "the clock shows the seconds the game counted";
+}
+
+// A machine with a touchscreen (a tablet's absolute axes and left button) and no mouse plays a
+// whole game by taps: a tap on a card and one on its place move it, the finger held down ends
+// the animation, and lifting it on the board starts the next game.
+TEST(Win, AWholeGameByTapsAloneOnATouchscreenWithNoMouse) {
+    auto [start, path] = solvable();
+    ASSERT_NE(start, 0u) << "no deal of the first 40 clock starts was solved";
+    workdir w("wintaps", true);
+    nat::sim m;
+    m.setclock(start);
+    m.mice.present = false;
+    m.events = {nat::sim::tablet()};
+    script s;
+    for (size_t k = 0; k < path.size(); k++) tapmove(s, path[k], k + 1 == path.size());
+    s.when([&](nat::sim& mm) {
+         if (message(mm) != won) return false;
+         EXPECT_EQ(game::g.cardsleft, 0);
+         EXPECT_EQ(nat::ds.mice.micex, colx(path.back().d)) << "the pointer stands where the last tap was";
+         touchdown(mm, 400, 300);
+         return true;
+     })
+        .when([](nat::sim& mm) {
+            if (game::g.elapsed != -1) return false;
+            lift(mm, 400, 300);
+            return true;
+        })
+        .when([](nat::sim& mm) {
+            if (message(mm) != prompt) return false;
+            EXPECT_EQ(game::g.cardsleft, 52);
+            return true;
+        });
+    EXPECT_EQ(run(m, s, 900), 0);
+    EXPECT_TRUE(s.ended) << s.steps.size() << " of the script's steps left";
+    EXPECT_TRUE(m.events[0].grabbed);
 }
 
 // From one card short of the win: with no button pressed all 999 cards fly; the clock stays

@@ -17,10 +17,11 @@ using nat::word;
 
 namespace {
 
-// The device's first unit that falls on pixel p of n pixels, for a range 0 .. max (or min ..
-// max): the pixel's left (or top) edge, where an off-by-one in the scaling shows first.
-int unit(int p, int n, int min, int max) {
+// The device's first unit that falls on pixel p of n pixels, for a range min .. max (or with
+// last, its last one): the pixel's two edges, where an off-by-one in the scaling shows first.
+int unit(int p, int n, int min, int max, bool last = false) {
     std::int64_t span = std::int64_t(max) - min + 1;
+    if (last) return int(min + (std::int64_t(p + 1) * span + n - 1) / n) - 1;
     return int(min + (std::int64_t(p) * span + n - 1) / n);
 }
 
@@ -127,19 +128,19 @@ struct device {
     int minx, maxx, miny, maxy;
 };
 
-void placefor(int turn, int x, int y, int w, int h, const device& d, int& rx, int& ry) {
+void placefor(int turn, int x, int y, int w, int h, const device& d, int& rx, int& ry, bool last = false) {
     switch (turn) {
     case 90:  // device x runs down the screen, device y from the right edge leftward
-        rx = unit(y, h, d.minx, d.maxx), ry = unit(w - 1 - x, w, d.miny, d.maxy);
+        rx = unit(y, h, d.minx, d.maxx, last), ry = unit(w - 1 - x, w, d.miny, d.maxy, last);
         break;
     case 180:
-        rx = unit(w - 1 - x, w, d.minx, d.maxx), ry = unit(h - 1 - y, h, d.miny, d.maxy);
+        rx = unit(w - 1 - x, w, d.minx, d.maxx, last), ry = unit(h - 1 - y, h, d.miny, d.maxy, last);
         break;
     case 270:  // device x runs up the screen from the bottom, device y from the left
-        rx = unit(h - 1 - y, h, d.minx, d.maxx), ry = unit(x, w, d.miny, d.maxy);
+        rx = unit(h - 1 - y, h, d.minx, d.maxx, last), ry = unit(x, w, d.miny, d.maxy, last);
         break;
     default:
-        rx = unit(x, w, d.minx, d.maxx), ry = unit(y, h, d.miny, d.maxy);
+        rx = unit(x, w, d.minx, d.maxx, last), ry = unit(y, h, d.miny, d.maxy, last);
     }
 }
 
@@ -182,23 +183,24 @@ TEST(Touch, TapsAtCornersEdgesAndCardCentresLandExactlyAtEveryRotation) {
                     ASSERT_EQ(nat::intr85(), nat::yes);
                     int w = on.w ? int(on.w) : 800, h = on.h ? int(on.h) : 600;
                     int left = (w - 800) / 2, top = (h - 600) / 2;
-                    for (spot p : spots) {
-                        SCOPED_TRACE(testing::Message() << "turn " << turn << ", range " << d.minx << ".." << d.maxx
-                                                        << ", screen " << w << "x" << h << ", at " << p.x << ","
-                                                        << p.y);
-                        int rx = 0, ry = 0;
-                        placefor(turn, p.x + left, p.y + top, w, h, d, rx, ry);
-                        m.touchat(0, rx, ry, true);
-                        const nat::micerec* r = nat::intr86();
-                        EXPECT_EQ(r->micex, p.x);
-                        EXPECT_EQ(r->micey_, p.y);
-                        EXPECT_EQ(r->micey, 600 - p.y);
-                        EXPECT_EQ(r->micebut, 1);
-                        m.touchat(0, rx, ry, false);
-                        r = nat::intr86();
-                        EXPECT_EQ(r->micebut, 0) << "lifting is the release";
-                        EXPECT_EQ(r->micex, p.x) << "where the finger was";
-                    }
+                    for (spot p : spots)
+                        for (bool last : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << "turn " << turn << ", range " << d.minx << ".." << d.maxx
+                                                            << ", screen " << w << "x" << h << ", at " << p.x << ","
+                                                            << p.y << (last ? ", its last units" : ", its first units"));
+                            int rx = 0, ry = 0;
+                            placefor(turn, p.x + left, p.y + top, w, h, d, rx, ry, last);
+                            m.touchat(0, rx, ry, true);
+                            const nat::micerec* r = nat::intr86();
+                            EXPECT_EQ(r->micex, p.x);
+                            EXPECT_EQ(r->micey_, p.y);
+                            EXPECT_EQ(r->micey, 600 - p.y);
+                            EXPECT_EQ(r->micebut, 1);
+                            m.touchat(0, rx, ry, false);
+                            r = nat::intr86();
+                            EXPECT_EQ(r->micebut, 0) << "lifting is the release";
+                            EXPECT_EQ(r->micex, p.x) << "where the finger was";
+                        }
                     if (!on.w) return;
                     // Off the picture, on the screen's black border: held at the picture's edge.
                     int rx = 0, ry = 0;
