@@ -66,7 +66,14 @@ man = open(os.path.join(src, "dist/quorvane.6"), encoding="utf-8").read().replac
 playing = readme.split("# For developers", 1)[0]
 for o in options + ["-h"]:
     check(f"`{o}" in playing, f"README.md's player part does not name {o}")
-    check(re.search(rf"^\.B[IR]? .*{re.escape(o)}\b", man, re.M) is not None, f"dist/quorvane.6 lists no {o}")
+    # an entry of its own: the line after a .TP starts with it (or with -h, for --help)
+    check(re.search(rf"^\.TP\n\.B[IR]? (-h \", \" )?{re.escape(o)}\b", man, re.M) is not None,
+          f"dist/quorvane.6 has no entry for {o}")
+# mandoc's lint (run on the built pages by package.deb) wants text lines of at most 80 bytes; a
+# line of text starts a new sentence on a line of its own.
+for n, line in enumerate(open(os.path.join(src, "dist/quorvane.6"), encoding="utf-8").read().split("\n"), 1):
+    if not line.startswith(".") and len(line.encode()) > 80:
+        check(False, f"dist/quorvane.6:{n}: a text line longer than 80 bytes (mandoc -Tlint refuses it)")
 for var in ("QUORVANE_DISPLAY",):
     check(var in playing and var in man, f"README.md or dist/quorvane.6 does not name {var}")
 
