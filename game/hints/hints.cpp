@@ -147,7 +147,7 @@ void answered(const solver::answer& a) {
         learn(l, a.line);
         seenverdict = verdict::won;
         told = false;
-        if (show) say("Hint: " + solver::describe(l, a.line.front()));
+        if (show && !a.line.empty()) say("Hint: " + solver::describe(l, a.line.front()));
     } else if (a.result == solver::outcome::lost) {
         lost(freshdeal(l));
         if (show) say(legalmove(l, "No win: "));
