@@ -12,13 +12,7 @@
 
 namespace {
 
-solver::layout deal(std::int64_t n) {
-    solver::layout l;
-    game::dealno::columns cols = game::dealno::dealt(n);
-    for (int c = 0; c < 8; c++)
-        for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(cols[c][s]);
-    return l;
-}
+solver::layout deal(std::int64_t n) { return solver::layout(game::dealno::dealt(n)); }
 
 // Positions per second: a deal (4) that no budget here decides, searched for a fixed number of
 // positions, so every iteration does the same work.
