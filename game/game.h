@@ -58,6 +58,7 @@ void playmove();
 void moverun(word c, word i, word d, word j);
 void saveundo();
 void showmsg(nat::apptext t);
+extern word messages;  // texts shown on the message line so far: whether one is still there
 
 // ---- main loop, commands, clock ----
 void playgame();

@@ -63,6 +63,16 @@ std::string numbered(options& o, const std::string& n) {
     return "";
 }
 
+std::string telllost(options& o, const std::string&) {
+    o.telllost = true;
+    return "";
+}
+
+std::string winnable(options& o, const std::string&) {
+    o.winnable = true;
+    return "";
+}
+
 std::string showhelp(options& o, const std::string&) {
     o.wanthelp = true;
     return "";
@@ -83,6 +93,11 @@ const option table[] = {
      "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
      display, &consoleprogram},
     {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
+    {"--winnable", nullptr, "deal only deals that the solver proves can be won", winnable},
+    {"--tell-lost", nullptr,
+     "say on the message line, once, when a move has left a game that can no longer\n"
+     "                  be won",
+     telllost},
     {"--help", nullptr, "show this help and exit", showhelp, nullptr, "-h"},
     {"--version", nullptr, "show the version and exit", showversion},
 };
@@ -190,7 +205,9 @@ std::string helptext(const program& p) {
            "higher or lower; only a king goes to an empty column; the four home stacks take each suit\n"
            "from the ace up.\n"
            "Keys: U undoes the last move, D deals a new game, X or Esc ends the game; the buttons at\n"
-           "the bottom left do the same.\n" +
+           "the bottom left do the same. H shows a hint on the message line: the next move of a\n"
+           "winning line (\"Hint:\"), a move to try when the solver has none (\"Try:\", \"No win:\"),\n"
+           "or that no move is left.\n" +
            (p.extra ? p.extra : "") +
            "\n"
            "Options:\n" +

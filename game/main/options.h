@@ -24,6 +24,8 @@ struct options {
     cardset cards = game::cards;  // the sheet the first start reads
     std::string display;          // the console's way of showing the picture, when forced
     word deal = 0;                // --deal=N: the number of the first deal; 0 for the clock's
+    bool winnable = false;        // --winnable: only deals the solver proves winnable
+    bool telllost = false;        // --tell-lost: say when a move has lost the game
     std::vector<std::string> rest;  // the program name, then every word that is not ours
     std::string error;            // when refused: the one line that says why, for the first word refused
     bool wanthelp = false, wantversion = false;  // asked for anywhere on the line

@@ -1,6 +1,7 @@
 // Quorvane Solitaire in a desktop window: the same runtime and game on the simulated machine,
 // shown through SDL2.
 #include "game/game.h"
+#include "game/hints/hints.h"
 #include "game/main/options.h"
 #include "game/player/player.h"
 #include "nat/host/window/window.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     if (int status = game::answer(opts, game::windowprogram); status >= 0) return status;
     game::cards = opts.cards;
     game::player::wanted = opts.deal;
+    game::hints::winnable = opts.winnable;
+    game::hints::telllost = opts.telllost;
     game::player::command = game::windowprogram.name;
     std::vector<char*> words = opts.argv();
     nat::window windowhost;

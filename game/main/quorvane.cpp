@@ -5,6 +5,7 @@
 // the game borrows the console for its picture and gives it back on every way out; the process
 // the shell started stays behind as the watcher that gives it back even after SIGKILL.
 #include "game/game.h"
+#include "game/hints/hints.h"
 #include "game/main/options.h"
 #include "game/player/player.h"
 #include "nat/host/drm/drm.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     }
     game::cards = opts.cards;
     game::player::wanted = opts.deal;
+    game::hints::winnable = opts.winnable;
+    game::hints::telllost = opts.telllost;
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
     std::vector<std::unique_ptr<nat::drmcard>> cards;

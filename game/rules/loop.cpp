@@ -1,6 +1,7 @@
 // One game from the empty board to the win, the two ways of waiting for the player, and the
 // commands given by key or screen button while the game waits.
 #include "game/game.h"
+#include "game/hints/hints.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -34,6 +35,7 @@ void poll() {
     trackmouse();
     dokey();
     tickclock();
+    hints::round();
 }
 
 // The button whose hit box holds the point; the undo button when none does, so that a press
@@ -60,6 +62,7 @@ void startclock() {
 void playgame() {
     setpointer(no);
     emptyboard();
+    hints::pickdeal();
     player::startdeal();
     deal();
     g.cardsleft = 52;
@@ -110,11 +113,14 @@ void dokey() {
     if (!intr33()) return;
     word k = intr89();
     setpointer(no);
+    bool done = false;
     for (const keycmd& e : keys)
         if (e.key == k) {
             commands[e.cmd]();
+            done = true;
             break;
         }
+    if (!done) hints::key(k);  // keys the rules leave without meaning
     setpointer(yes);
 }
 

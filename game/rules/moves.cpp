@@ -177,9 +177,12 @@ void saveundo() {
         for (word s = 0; s < 52; s++) ucol(c, s) = col(c, s);
 }
 
+word messages = 0;
+
 void showmsg(apptext t) {
     intr23(2, 0);
     intr12(6, t);
+    messages++;
 }
 
 }  // namespace game
