@@ -13,7 +13,17 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
       if(NOT kind STREQUAL "INTERFACE_LIBRARY" AND NOT kind STREQUAL "UTILITY")
         set_target_properties(${t} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
       endif()
+      if(kind STREQUAL "EXECUTABLE" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_link_options(${t} PRIVATE -flto-partition=one)
+      endif()
     endforeach()
+    # One partition: GCC sees that nothing but the mode switch writes the point routine's
+    # copy of the frame only inside the partition that holds it, and a drawing loop of the
+    # game in another partition read that copy again after every point. The programs are
+    # small enough to link as one in seconds.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      add_link_options(-flto-partition=one)
+    endif()
   else()
     message(STATUS "No link-time optimisation: ${quorvane_ipo_why}")
   endif()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 namespace nat {
 
@@ -246,6 +247,19 @@ double intr60(double x);
 double intr61(double x);
 double intr62(double x);
 double intr63(double x);
+
+// ---- a player's own files (the saved game, the statistics) ----
+// Whole small files through the host's file requests. A write never tears what is on the disk:
+// the bytes go to NAME.new in the folder, are synced, renamed over NAME, and the folder is
+// synced, so a power cut at any instant leaves the old file or the new one. Results are 0 or
+// the errno of the request that failed (ENOENT from storeread: there is no such file).
+int storeread(const std::string& path, std::string& bytes);
+int storewrite(const std::string& folder, const std::string& name, const std::string& bytes);
+int storeaside(const std::string& path, const std::string& aside);  // renamed, to keep a bad file
+int storefolder(const std::string& path);  // made, with every folder above it that is missing
+// The folder's lock, held by one process at a time (waited for): a handle, or -errno.
+int storelock(const std::string& folder);
+void storeunlock(int handle);
 
 // ---- 6.1 mouse ----
 word intr85();

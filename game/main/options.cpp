@@ -63,6 +63,21 @@ std::string numbered(options& o, const std::string& n) {
     return "";
 }
 
+std::string goon(options& o, const std::string&) {
+    o.resume = true;
+    return "";
+}
+
+std::string showstats(options& o, const std::string&) {
+    o.stats = true;
+    return "";
+}
+
+std::string nomouse(options& o, const std::string&) {
+    o.keyboard = true;
+    return "";
+}
+
 std::string telllost(options& o, const std::string&) {
     o.telllost = true;
     return "";
@@ -93,6 +108,12 @@ const option table[] = {
      "                  by default the first that works, unless QUORVANE_DISPLAY=WAY names one",
      display, &consoleprogram},
     {"--deal", "N", "play deal number N (the end of every game tells its number)", numbered},
+    {"--resume", nullptr, "go on with the game saved when the last one ended", goon},
+    {"--stats", nullptr, "show the statistics of the games played and exit", showstats},
+    {"--keyboard", nullptr,
+     "play without a mouse: the arrow keys or the keypad lead the pointer, Enter or\n"
+     "                  Space clicks (they do so beside a mouse too)",
+     nomouse},
     {"--winnable", nullptr, "deal only deals that the solver proves can be won", winnable},
     {"--tell-lost", nullptr,
      "say on the message line, once, when a move has left a game that can no longer\n"
@@ -207,7 +228,8 @@ std::string helptext(const program& p) {
            "Keys: U undoes the last move, D deals a new game, X or Esc ends the game; the buttons at\n"
            "the bottom left do the same. H shows a hint on the message line: the next move of a\n"
            "winning line (\"Hint:\"), a move to try when the solver has none (\"Try:\", \"No win:\"),\n"
-           "or that no move is left.\n" +
+           "or that no move is left. The arrow keys (or the keypad) lead the pointer from card to\n"
+           "card and column to column, onto the home stacks and the buttons; Enter or Space clicks.\n" +
            (p.extra ? p.extra : "") +
            "\n"
            "Options:\n" +
@@ -215,7 +237,10 @@ std::string helptext(const program& p) {
            "\n"
            "The cards come from the sprite sheet quorvane.bmp, or quorvane-classic.bmp with --classic,\n"
            "looked for in the working folder first, then in " + dir + ".\n"
-           "Words that are not options are handed on to the game's runtime.\n";
+           "Words that are not options are handed on to the game's runtime.\n"
+           "The game on the board is saved after every move, and the statistics kept, in\n"
+           "$XDG_STATE_HOME/quorvane (~/.local/state/quorvane); the line the game writes as it ends\n"
+           "tells the deal's number and how to resume.\n";
 }
 
 std::string versiontext(const program& p) { return std::string(p.name) + " " + QUORVANE_VERSION + "\n"; }

@@ -24,6 +24,9 @@ struct options {
     cardset cards = game::cards;  // the sheet the first start reads
     std::string display;          // the console's way of showing the picture, when forced
     word deal = 0;                // --deal=N: the number of the first deal; 0 for the clock's
+    bool resume = false;          // --resume: go on with the saved game
+    bool stats = false;           // --stats: print the statistics and exit
+    bool keyboard = false;        // --keyboard: play without a mouse
     bool winnable = false;        // --winnable: only deals the solver proves winnable
     bool telllost = false;        // --tell-lost: say when a move has lost the game
     std::vector<std::string> rest;  // the program name, then every word that is not ours

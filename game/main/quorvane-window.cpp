@@ -7,6 +7,7 @@
 #include "nat/host/window/window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -28,8 +29,15 @@ int main(int argc, char** argv) {
     game::hints::winnable = opts.winnable;
     game::hints::telllost = opts.telllost;
     game::player::command = game::windowprogram.name;
+    game::player::resume = opts.resume;
+    game::player::keyboard = opts.keyboard;
+    game::player::folder = game::player::statefolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::vector<char*> words = opts.argv();
     nat::window windowhost;
+    if (opts.stats) {
+        std::fputs(game::player::statstable(windowhost, game::player::folder).c_str(), stdout);
+        return 0;
+    }
     if (!windowhost.open()) {
         std::fprintf(stderr, "quorvane-window: no window could be opened: %s\n", windowhost.why().c_str());
         return 1;

@@ -35,8 +35,15 @@ int main(int argc, char** argv) {
     game::player::wanted = opts.deal;
     game::hints::winnable = opts.winnable;
     game::hints::telllost = opts.telllost;
+    game::player::resume = opts.resume;
+    game::player::keyboard = opts.keyboard;
+    game::player::folder = game::player::statefolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::vector<char*> words = opts.argv();
     nat::linuxhost real;
+    if (opts.stats) {
+        std::fputs(game::player::statstable(real, game::player::folder).c_str(), stdout);
+        return 0;
+    }
     std::vector<std::unique_ptr<nat::drmcard>> cards;
     std::vector<nat::kmsdev*> tried;
     for (int n = 0; n < 4; n++) {

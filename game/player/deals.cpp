@@ -10,19 +10,11 @@ word number = 0;
 void (*dealtold)(word) = nullptr;
 const char* command = "quorvane";
 
-std::string endlines() {
-    if (number == 0) return "";
-    std::string n = std::to_string(number);
-    return "Deal " + n + ": " + command + " --deal=" + n + " plays it again.\n";
-}
-
-void startdeal() {
-    if (wanted != 0) {
-        nat::intr79(wanted);
-        wanted = 0;
-    }
-    number = nat::seednow();
-    if (dealtold) dealtold(number);
+std::string statefolder(const char* xdgstate, const char* home) {
+    // the base directory specification ignores a relative XDG_STATE_HOME
+    if (xdgstate && xdgstate[0] == '/') return std::string(xdgstate) + "/quorvane";
+    if (home && home[0] == '/') return std::string(home) + "/.local/state/quorvane";
+    return "";
 }
 
 }  // namespace game::player

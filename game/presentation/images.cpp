@@ -1,6 +1,7 @@
 // Image records (width, height, then the pixel words row by row) captured from the screen and
 // drawn back, and the one-time start-up that captures the game's pictures from the sheet.
 #include "game/game.h"
+#include "game/player/player.h"
 
 namespace game {
 
@@ -30,7 +31,11 @@ void setupscreen() {
     intr75(yes);
     intr45(0x103);
     // A game that could not start is no success to the shell that started it.
-    if (!intr85()) quitgame("This program requires a mouse."_t, 1);
+    if (!intr85() && !player::keyboard) {
+        // the refusal stays as it is; the line after it, once the console is back, names the way
+        nat::farewell((std::string(player::command) + " --keyboard plays without a mouse: arrow keys and Enter").c_str());
+        quitgame("This program requires a mouse."_t, 1);
+    }
     opencards();
     loadsheet();
     for (word k = 0; k < 54; k++) grabimage(71 * (k % 9), 96 * (k / 9), 71, 96, cardpic(k));

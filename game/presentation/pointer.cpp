@@ -1,6 +1,7 @@
 // The game's own mouse pointer: an arrow drawn straight into the picture over a saved copy of
 // what lies beneath it.
 #include "game/game.h"
+#include "game/player/player.h"
 
 namespace game {
 
@@ -67,6 +68,7 @@ void trackmouse() {
     g.curx = r->micex;
     g.cury = r->micey_;
     g.buttons = r->micebut;
+    player::steer(g.curx, g.cury, g.buttons);  // the keys may lead it instead
     if (g.curx == g.ptrx && g.cury == g.ptry) return;
     drawimage(g.ptrx, g.ptry, g.ptrbg, no);
     show();

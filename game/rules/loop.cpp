@@ -12,10 +12,19 @@ using namespace nat::literals;
 namespace {
 
 void leave() { quitgame(" "_t); }
+// The saved game follows an undo; a new game leaves the one on the board lost, once it counted.
+void undokept() {
+    undomove();
+    player::undone();
+}
+void newkept() {
+    player::abandoned();
+    newgame();
+}
 
 // Button b carries out command b; the keys name the same commands.
 enum command { undo, newdeal, exitgame };
-void (*const commands[])() = {undomove, newgame, leave};
+void (*const commands[])() = {undokept, newkept, leave};
 
 // Key codes as the key service delivers them: plain characters, or negated scan codes for a
 // key held with Alt.
@@ -62,13 +71,20 @@ void startclock() {
 void playgame() {
     setpointer(no);
     emptyboard();
-    hints::pickdeal();
-    player::startdeal();
-    deal();
-    g.cardsleft = 52;
-    saveundo();
+    if (!player::resumed()) {
+        hints::pickdeal();
+        player::startdeal();
+        deal();
+        g.cardsleft = 52;
+        saveundo();
+    }
     startclock();
-    while (g.cardsleft > 0) playmove();
+    player::started();
+    while (g.cardsleft > 0) {
+        playmove();
+        player::moved();
+    }
+    player::won();
     showmsg("Congratulations!            "_t);
     celebrate();
     g.elapsed = -1;
@@ -120,7 +136,7 @@ void dokey() {
             done = true;
             break;
         }
-    if (!done) hints::key(k);  // keys the rules leave without meaning
+    if (!done && !player::key(k)) hints::key(k);  // keys the rules leave without meaning
     setpointer(yes);
 }
 

@@ -1,5 +1,6 @@
 // The game's state on the runtime heap, the start-up and the one way out.
 #include "game/game.h"
+#include "game/player/player.h"
 
 namespace game {
 
@@ -46,7 +47,10 @@ void reserve() {
 
 word progrm() {
     reserve();
-    if (!intr19()) setupscreen();
+    if (!intr19()) {
+        setupscreen();
+        player::begin();
+    }
     g.curx = 0;
     g.cury = 0;
     setpointer(yes);

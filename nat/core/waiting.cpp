@@ -11,7 +11,9 @@ namespace nat {
 
 namespace {
 
-constexpr int longest = 250;  // milliseconds: the clock is looked at at least this often
+// Milliseconds: the clock is looked at at least this often, and an idle game wakes no more
+// than twice a second for it.
+constexpr int longest = 500;
 
 }  // namespace
 

@@ -63,7 +63,7 @@ bool convertible(unsigned from, unsigned to) {
     return source && (to == 16 || to == 32 || (to == 8 && from == 8));
 }
 
-bool convert(const frameview& f, const framedest& d) {
+bool convert(const frameview& f, const framedest& d, const std::uint8_t* rows) {
     if (!convertible(f.bits, d.bits)) return false;
     unsigned w = f.width < d.width ? f.width : d.width;
     unsigned h = f.height < d.height ? f.height : d.height;
@@ -72,6 +72,7 @@ bool convert(const frameview& f, const framedest& d) {
     if (f.bits == 8) argbmap(f, lut);
     std::vector<std::uint32_t> line(w);
     for (unsigned y = 0; y < h; y++) {
+        if (rows && !rows[y]) continue;
         std::uint8_t* o = d.mem + std::size_t(y + dy) * d.linelength + std::size_t(dx) * (d.bits / 8);
         if (d.bits == 8) {
             std::memcpy(o, f.mem + std::size_t(y + f.yoffset) * f.linelength, w);

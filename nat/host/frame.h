@@ -34,8 +34,9 @@ struct framedest {
 bool convertible(unsigned from, unsigned to);
 
 // Writes the visible page of f into d: centred on an axis where d is larger, its top-left part
-// where d is smaller; false, writing nothing, when the formats are not convertible.
-bool convert(const frameview& f, const framedest& d);
+// where d is smaller; false, writing nothing, when the formats are not convertible. With rows
+// (one entry for each visible row of f), only the rows whose entry is non-zero are written.
+bool convert(const frameview& f, const framedest& d, const std::uint8_t* rows = nullptr);
 
 // Writes pixels (width x height, 0xAARRGGBB) as an RGB PNG; false when it failed.
 bool writepng(const char* path, const std::uint32_t* pixels, unsigned width, unsigned height);

@@ -57,6 +57,15 @@ public:
     virtual long filewrite(int fd, const void* buf, std::size_t n) = 0;
     virtual long fileseek(int fd, long offset) = 0;  // to offset from the start; fails on a terminal
     virtual int fileclose(int fd) = 0;
+    // A player's own files (the saved game, the statistics) are written beside the old one, made
+    // durable and renamed over it, so that a power cut at any instant leaves the old or the new
+    // one. Results: 0 (or a handle), -1 on failure with the reason in fileerror().
+    virtual int filesync(int fd) = 0;                              // fsync: data and size on the disk
+    virtual int filerename(const char* from, const char* to) = 0;  // rename, replacing to at once
+    virtual int folderopen(const char* path) = 0;  // a folder's handle, for filesync and filelock
+    virtual int foldermake(const char* path) = 0;  // mkdir, for the owner alone (0700)
+    virtual int filelock(int fd) = 0;  // flock LOCK_EX: waits for other processes; closing lets go
+    virtual int fileerror() = 0;       // errno of the last request that failed
 
     // Clock.
     virtual timeval now() = 0;

@@ -42,6 +42,12 @@ public:
     long filewrite(int fd, const void* buf, std::size_t n) override { before(); return in.filewrite(fd, buf, n); }
     long fileseek(int fd, long offset) override { before(); return in.fileseek(fd, offset); }
     int fileclose(int fd) override { before(); return in.fileclose(fd); }
+    int filesync(int fd) override { before(); return in.filesync(fd); }
+    int filerename(const char* from, const char* to) override { before(); return in.filerename(from, to); }
+    int folderopen(const char* path) override { before(); return in.folderopen(path); }
+    int foldermake(const char* path) override { before(); return in.foldermake(path); }
+    int filelock(int fd) override { before(); return in.filelock(fd); }
+    int fileerror() override { before(); return in.fileerror(); }
 
     timeval now() override { before(); return in.now(); }
     void localtime(std::time_t t, std::tm& out) override { before(); in.localtime(t, out); }

@@ -123,21 +123,28 @@ pointframe fast{nullptr, 0, 0};
 
 }  // namespace
 
+// Only a frame of fewer than 2^32 pixels, so that a point's offset never wraps on a 32-bit
+// machine either.
 void pointpath() {
     nopointpath();
-    if (ds.scr.framebuf == 0 || ds.scr.scrdepth != 8) return;
-    fast = {frame(), static_cast<uword>(ds.scr.scrwidth), static_cast<uword>(ds.scr.scrheight2)};
+    uword w = static_cast<uword>(ds.scr.scrwidth), h = static_cast<uword>(ds.scr.scrheight2);
+    if (ds.scr.framebuf == 0 || ds.scr.scrdepth != 8 || std::uint64_t(w) * h > UINT32_MAX) return;
+    fast = {frame(), w, h};
 }
 
 void nopointpath() { fast = {nullptr, 0, 0}; }
 
-// All three read at once, before anything is stored, so that the compiler sees them as one
-// value of the loop the point is drawn in.
+// The copy is read whole before anything is stored, and the row's address is counted before
+// the bounds test (in integers, as it means nothing for a point outside): both then stay the
+// same along a row of a picture, and the compiler takes them out of the game's loop over
+// its points. The point's x goes in as the signed word it is, which the loop's own counter
+// already holds widened.
 void intr41a(word x, word y, word colour) {
     const pointframe f = fast;
     uword ux = static_cast<uword>(x), uy = static_cast<uword>(y);
-    if (ux < f.width && uy < f.height) {
-        f.mem[std::size_t(uy) * f.width + ux] = static_cast<byte>(colour);
+    std::uintptr_t row = reinterpret_cast<std::uintptr_t>(f.mem) + std::uintptr_t(uy) * f.width;
+    if (uy < f.height && ux < f.width) {
+        *reinterpret_cast<byte*>(row + std::uintptr_t(std::intptr_t(x))) = static_cast<byte>(colour);
         ds.plots++;
         ds.scr.penx = x;
         ds.scr.peny = y;

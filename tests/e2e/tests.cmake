@@ -23,5 +23,9 @@ if(TARGET quorvane-window)
     # One after the other: side by side at the end of a full run under the sanitizers, the
     # window test has twice lost its window (not opened in time, or gone after a resize).
     set_tests_properties(e2e.window_play e2e.window_wm PROPERTIES RESOURCE_LOCK quorvane_x11)
+    # The game keeps a saved game and statistics: the tests' go to the build folder, not to the
+    # home of whoever runs them.
+    set_tests_properties(e2e.window_play e2e.window_wm PROPERTIES
+                         ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-output/e2e-state")
   endif()
 endif()

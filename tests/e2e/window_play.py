@@ -124,7 +124,7 @@ class Game:
 
     def find(self):
         """The window's top-left corner on the screen, or None."""
-        wid = wait_for(lambda: self.display.run("xdotool", "search", "--name", "^Quorvane Solitaire$").stdout.split(), 30)
+        wid = wait_for(lambda: self.display.run("xdotool", "search", "--name", "^Quorvane Solitaire( - deal [0-9]+)?$").stdout.split(), 30)
         if not check(bool(wid), 'a window titled "Quorvane Solitaire" opens'):
             return None
         self.wid = wid[0]

@@ -273,7 +273,9 @@ TEST(Clock, MinutesAndSeconds) {
         passed++;
         return false;
     });
-    EXPECT_EQ(run(m, s, 900), 0);
+    // Each second counted costs the second let pass and the idle wait it was let pass in (at
+    // most half a second).
+    EXPECT_EQ(run(m, s, 1200), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"0:00", "0:59", "1:00", "10:00"}));
 }
 

@@ -1,25 +1,43 @@
 #!/usr/bin/env bash
-# tests/package/deb.sh SOURCE_DIR: builds the Debian packages from the tree (the "package"
-# preset and cpack), checks their files and dependencies, unpacks them into a throwaway root and
-# runs the installed game from another folder. The root is laid over /usr in a mount namespace
-# of this test alone, so the game runs from /usr/games with its data in /usr/share/games, as
-# installed, while the machine's own /usr stays as it is.
+# tests/package/deb.sh SOURCE_DIR PRESET [EMULATOR]: builds the Debian packages from the
+# tree (PRESET: "package", or "package-arm64" / "package-armhf" for the Raspberry Pi, which make
+# the console game alone) and checks what a Debian maintainer would: the files of each package,
+# the dependencies dpkg-shlibdeps found, lintian at pedantic level (any error or warning
+# fails), the hardening of the programs, the man pages (mandoc's lint, and what they must say),
+# the desktop entry, the AppStream metainfo and the icons. Then it starts the packaged programs:
+# a cross build's under the EMULATOR (the cross build's own qemu-user command, a ;-list), which
+# must answer --version; a native one's installed, laid over /usr in a mount namespace of this test
+# alone, so the game runs from /usr/games with its data in /usr/share/games, while the
+# machine's own /usr stays as it is.
 set -euo pipefail
 src=$1
+preset=$2
+emulator=${3:-}
+IFS=';' read -r -a emulate <<<"$emulator"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cd "$src"
-cmake --preset package >/dev/null
-cmake --build --preset package -j "$(nproc)" >/dev/null
-rm -rf build/package/packages
-cpacked=$(cd build/package && cpack -G DEB 2>&1) || fail "cpack: $cpacked"
-arch=$(dpkg --print-architecture)
-console=(build/package/packages/quorvane_*_"$arch".deb)
-window=(build/package/packages/quorvane-window_*_"$arch".deb)
-[ -f "${console[0]}" ] || fail "no quorvane package"
-[ -f "${window[0]}" ] || fail "no quorvane-window package"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+build=build/$preset
+rm -rf "$build/packages"
+cpacked=$(cd "$build" && cpack -G DEB 2>&1) || fail "cpack: $cpacked"
+case $preset in
+  package) arch=$(dpkg --print-architecture) window=yes ;;
+  package-*) arch=${preset#package-} window=no ;;
+esac
+console=("$build"/packages/quorvane_*_"$arch".deb)
+[ -f "${console[0]}" ] || fail "no quorvane package for $arch"
+debs=("${console[0]}")
+if [ $window = yes ]; then
+  windeb=("$build"/packages/quorvane-window_*_"$arch".deb)
+  [ -f "${windeb[0]}" ] || fail "no quorvane-window package"
+  debs+=("${windeb[0]}")
+fi
+version=$(dpkg-deb -f "${console[0]}" Version)
+[ "$(dpkg-deb -f "${console[0]}" Architecture)" = "$arch" ] || fail "quorvane is not built for $arch"
 
 # The files of each package, exactly.
 listing() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' | sort; }
@@ -27,6 +45,10 @@ expect_console="/usr
 /usr/games
 /usr/games/quorvane
 /usr/share
+/usr/share/doc
+/usr/share/doc/quorvane
+/usr/share/doc/quorvane/changelog.gz
+/usr/share/doc/quorvane/copyright
 /usr/share/games
 /usr/share/games/quorvane
 /usr/share/games/quorvane/quorvane-classic.bmp
@@ -34,45 +56,148 @@ expect_console="/usr
 /usr/share/man
 /usr/share/man/man6
 /usr/share/man/man6/quorvane.6.gz"
-expect_window="/usr
+icons=$(for n in 16 22 24 32 48 64 96 128 256; do
+  printf '%s\n' "/usr/share/icons/hicolor/${n}x$n" "/usr/share/icons/hicolor/${n}x$n/apps" \
+    "/usr/share/icons/hicolor/${n}x$n/apps/quorvane.png"
+done)
+expect_window=$(sort <<EOF
+/usr
 /usr/games
 /usr/games/quorvane-window
 /usr/share
 /usr/share/applications
 /usr/share/applications/quorvane.desktop
+/usr/share/doc
+/usr/share/doc/quorvane-window
+/usr/share/doc/quorvane-window/changelog.gz
+/usr/share/doc/quorvane-window/copyright
 /usr/share/icons
 /usr/share/icons/hicolor
-/usr/share/icons/hicolor/96x96
-/usr/share/icons/hicolor/96x96/apps
-/usr/share/icons/hicolor/96x96/apps/quorvane.png
+$icons
 /usr/share/man
 /usr/share/man/man6
-/usr/share/man/man6/quorvane-window.6.gz"
+/usr/share/man/man6/quorvane-window.6.gz
+/usr/share/metainfo
+/usr/share/metainfo/org.example.quorvane.metainfo.xml
+EOF
+)
 diff <(echo "$expect_console") <(listing "${console[0]}") || fail "quorvane's files differ (< wanted, > packaged)"
-diff <(echo "$expect_window") <(listing "${window[0]}") || fail "quorvane-window's files differ (< wanted, > packaged)"
+[ $window = no ] || diff <(echo "$expect_window") <(listing "${windeb[0]}") ||
+  fail "quorvane-window's files differ (< wanted, > packaged)"
 
-# Dependencies as dpkg-shlibdeps found them: the console game needs ALSA and no SDL; the window
-# build needs SDL and the console package for the sheets.
+# Dependencies as dpkg-shlibdeps found them, for the target: the console game needs the C and
+# C++ libraries, ALSA and libdrm, with versions where the target's own packages give them, and
+# no SDL; the window build needs SDL, the console package for the sheets, and recommends a
+# decoration plugin for Wayland.
 cdeps=$(dpkg-deb -f "${console[0]}" Depends)
-wdeps=$(dpkg-deb -f "${window[0]}" Depends)
-echo "quorvane: Depends: $cdeps"
-echo "quorvane-window: Depends: $wdeps"
-[[ "$cdeps" == *libasound2* && "$cdeps" == *libc6* ]] || fail "quorvane does not depend on libasound2 and libc6"
+echo "quorvane ($arch): Depends: $cdeps"
+for lib in libc6 libstdc++6 libasound2 libdrm2; do
+  [[ ", $cdeps," == *", $lib "* || ", $cdeps," == *", $lib,"* ]] || fail "quorvane does not depend on $lib"
+done
+[[ "$cdeps" == *"libc6 (>= "* && "$cdeps" == *"libasound2 (>= "* ]] || fail "quorvane's dependencies carry no versions"
 [[ "$cdeps" != *sdl* && "$cdeps" != *SDL* ]] || fail "quorvane depends on SDL"
-[[ "$wdeps" == *libsdl2* ]] || fail "quorvane-window does not depend on libsdl2"
-[[ "$wdeps" == *"quorvane (= "* ]] || fail "quorvane-window does not depend on quorvane"
-[ "$(dpkg-deb -f "${console[0]}" Section)" = games ] || fail "quorvane is not in section games"
+if [ $window = yes ]; then
+  wdeps=$(dpkg-deb -f "${windeb[0]}" Depends)
+  echo "quorvane-window: Depends: $wdeps"
+  [[ "$wdeps" == *libsdl2* ]] || fail "quorvane-window does not depend on libsdl2"
+  [[ "$wdeps" == *"quorvane (= $version)"* ]] || fail "quorvane-window does not depend on this quorvane"
+  [[ "$(dpkg-deb -f "${windeb[0]}" Recommends)" == *libdecor-0-plugin-1* ]] ||
+    fail "quorvane-window does not recommend a libdecor plugin"
+fi
+for d in "${debs[@]}"; do
+  [ "$(dpkg-deb -f "$d" Section)" = games ] || fail "$d is not in section games"
+done
+# Each package its own synopsis.
+synopsis() { dpkg-deb -f "$1" Description | head -1; }
+[[ "$(synopsis "${console[0]}")" == *console* ]] || fail "quorvane's synopsis: $(synopsis "${console[0]}")"
+[ $window = no ] || [[ "$(synopsis "${windeb[0]}")" == *window* && "$(synopsis "${windeb[0]}")" != *console* ]] ||
+  fail "quorvane-window's synopsis: $(synopsis "${windeb[0]}")"
+
+# lintian at pedantic level, every tag shown; an error or a warning fails.
+lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "${debs[@]}" 2>&1 |
+  grep -v 'running with root privileges' >"$work/lintian" || true
+lintian --pedantic --tag-display-limit 0 --fail-on error,warning "${debs[@]}" >/dev/null 2>&1 ||
+  fail "lintian: $(cat "$work/lintian")"
+[ ! -s "$work/lintian" ] || { echo "lintian (no error or warning):"; cat "$work/lintian"; }
 
 root=$work/root
 mkdir -p "$root" "$work/elsewhere"
-dpkg -x "${console[0]}" "$root"
-dpkg -x "${window[0]}" "$root"
+for d in "${debs[@]}"; do dpkg -x "$d" "$root"; done
+
+# The programs as Debian hardens them: position-independent, bound at start, read-only
+# relocations, stack protector and fortified calls; stripped, with no .comment section.
+programs=("$root/usr/games/quorvane")
+[ $window = no ] || programs+=("$root/usr/games/quorvane-window")
+for p in "${programs[@]}"; do
+  n=$(basename "$p")
+  # whole outputs first: grep -q ending a pipe early would fail it under pipefail
+  header=$(readelf -h "$p") dynamic=$(readelf -d "$p") segments=$(readelf -lW "$p")
+  symbols=$(readelf --dyn-syms -W "$p") sections=$(readelf -SW "$p")
+  grep -q 'Type:.*DYN' <<<"$header" || fail "$n is not position-independent"
+  grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "$n is not bound now"
+  grep -q GNU_RELRO <<<"$segments" || fail "$n has no RELRO segment"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "$n has no stack protector"
+  grep -q '_chk@' <<<"$symbols" || fail "$n calls no fortified function"
+  ! grep -q '\.comment' <<<"$sections" || fail "$n keeps its .comment section"
+  ! grep -q '\.debug_' <<<"$sections" || fail "$n is not stripped"
+done
+
+# The man pages: clean for mandoc's lint at its strictest, dated as a date, and saying what a
+# player needs: every option the program lists, the environment, the devices with their
+# groups, the keys, the clock, sending a card home. The window's is a page, not a link.
+page() { zcat "$root/usr/share/man/man6/$1.6.gz"; }
+pages=(quorvane)
+[ $window = no ] || pages+=(quorvane-window)
+for m in "${pages[@]}"; do
+  page "$m" >"$work/$m.6"
+  lint=$(mandoc -Tlint -Wstyle "$work/$m.6" 2>&1) || true
+  [ -z "$lint" ] || fail "mandoc -Tlint on $m(6): $lint"
+  grep -q '^\.so' "$work/$m.6" && fail "$m(6) is a .so link"
+  grep -Eq '^\.TH [^ ]+ 6 [0-9]{4}-[0-9]{2}-[0-9]{2} ' "$work/$m.6" || fail "$m(6) has no date: $(grep '^\.TH' "$work/$m.6")"
+  text=$(MANWIDTH=200 man -l "$work/$m.6" 2>/dev/null | col -b)
+  for says in "U, u or Alt+U" "D, d or Alt+D" "Esc" "Clock" "0:00" "own column" "sends the card" \
+              "/usr/share/games/quorvane" "This program requires a mouse."; do
+    [[ "$text" == *"$says"* ]] || fail "$m(6) does not say \"$says\""
+  done
+done
+text=$(MANWIDTH=200 man -l "$work/quorvane.6" 2>/dev/null | col -b)
+for says in /dev/fb0 /dev/dri/card /dev/input/mice "Group video" "Group input" QUORVANE_DISPLAY ENVIRONMENT; do
+  [[ "$text" == *"$says"* ]] || fail "quorvane(6) does not say \"$says\""
+done
+[ $window = no ] || [[ "$(MANWIDTH=200 man -l "$work/quorvane-window.6" 2>/dev/null)" != *--display* ]] ||
+  fail "quorvane-window(6) names --display, which the window has not"
+
+run() {  # the packaged program, on the target
+  local p=$1
+  shift
+  "${emulate[@]}" "$root/usr/games/$p" "$@"
+}
+for p in "${pages[@]}"; do
+  help=$(run "$p" --help) || fail "$p --help"
+  text=$(MANWIDTH=200 man -l "$work/$p.6" 2>/dev/null | col -b)
+  for opt in $(grep -Eo '^  (-h, )?--[a-z-]+' <<<"$help" | sed 's/^  //; s/^-h, //'); do
+    [[ "$text" == *"$opt"* ]] || fail "$p(6) does not name $opt, which $p --help lists"
+  done
+done
+
+# The packaged program answers for itself on the target.
+out=$(run quorvane --version 2>&1) || fail "packaged quorvane --version ended with $?: $out"
+[ "$out" = "quorvane $version" ] || fail "packaged quorvane --version: $out"
+echo "packaged quorvane ($arch): $out"
+if [ -n "$emulator" ]; then exit 0; fi
+
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop" || fail "the desktop entry does not validate"
-# A PNG's signature, then its header's width and height (big-endian, from byte 16).
-[ "$(od -An -tx1 -N4 "$root/usr/share/icons/hicolor/96x96/apps/quorvane.png" | tr -d ' ')" = 89504e47 ] ||
-  fail "the icon is not a PNG"
-[ "$(od -An -tx1 -j16 -N8 "$root/usr/share/icons/hicolor/96x96/apps/quorvane.png" | tr -d ' ')" = 0000006000000060 ] ||
-  fail "the icon is not 96 x 96"
+metainfo=$root/usr/share/metainfo/org.example.quorvane.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "the AppStream metainfo does not validate"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+# Each icon a PNG of its folder's size: the signature, then its header's width and height
+# (big-endian, from byte 16).
+for n in 16 22 24 32 48 64 96 128 256; do
+  icon=$root/usr/share/icons/hicolor/${n}x$n/apps/quorvane.png
+  [ "$(od -An -tx1 -N4 "$icon" | tr -d ' ')" = 89504e47 ] || fail "the $n icon is not a PNG"
+  [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' ')" = "$(printf '%08x%08x' "$n" "$n")" ] ||
+    fail "the $n icon is not $n x $n"
+done
 
 # The window build on SDL's dummy video driver reads its sheet at start and then waits for a
 # click; a missing sheet ends it at once with run-time error 3. So: still running after a few
@@ -92,7 +217,6 @@ if ! unshare --mount true 2>/dev/null; then
 fi
 # Inside: the console game (which on this machine, with no framebuffer or mouse, stops before
 # the sheet) names its version and data folder; the window build reads its sheet.
-version=$(dpkg-deb -f "${console[0]}" Version)
 set +e
 out=$(unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1/usr:/usr" /usr && cd "$2" &&
       /usr/games/quorvane --version && /usr/games/quorvane --help | grep -F "$3" &&

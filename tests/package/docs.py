@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The documents against the tree: README.md opens with its two commands and then the player's
-part before the developers', and its layout table names every folder the tree has.
+part before the developers', and its layout table names every folder the tree has; every
+option of the programs' table (game/main/options.cpp) is named in README.md's options and in
+the man page's source, and the environment variables the programs read are there too.
 
 docs.py SOURCE_DIR"""
 import os
@@ -57,6 +59,16 @@ patterns = {n[: n.index("<")] for n in named if "<" in n}  # `fuzz/corpus/<harne
 for d in sorted(folders()):
     covered = d + "/" in named or any(os.path.dirname(d) + "/" == p for p in patterns)
     check(covered, f"README.md's layout table does not name the folder {d}/")
+
+options = re.findall(r'^\s*\{"(--[a-z-]+)"', open(os.path.join(src, "game/main/options.cpp")).read(), re.M)
+check(len(options) >= 5, f"no option table found in game/main/options.cpp: {options}")
+man = open(os.path.join(src, "dist/quorvane.6"), encoding="utf-8").read().replace("\\-", "-")
+playing = readme.split("# For developers", 1)[0]
+for o in options + ["-h"]:
+    check(f"`{o}" in playing, f"README.md's player part does not name {o}")
+    check(re.search(rf"^\.B[IR]? .*{re.escape(o)}\b", man, re.M) is not None, f"dist/quorvane.6 lists no {o}")
+for var in ("QUORVANE_DISPLAY",):
+    check(var in playing and var in man, f"README.md or dist/quorvane.6 does not name {var}")
 
 for f in failures:
     print("FAIL", f)

@@ -2,6 +2,7 @@
 
 #include "nat/host/frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,33 @@ bool writepng(const std::string& path, const screen& s, int scale) {
     return nat::writepng(path.c_str(), out.data(), unsigned(s.w * scale), unsigned(s.h * scale));
 }
 
+// The picture at n x n, each pixel the average of the source area it covers (weighted by how
+// much of each source pixel falls inside), channel by channel: the icon at the sizes desktops
+// ask for, smaller or larger than the one drawn.
+bool writesquare(const std::string& path, const screen& s, int n) {
+    std::vector<std::uint32_t> out(std::size_t(n) * std::size_t(n));
+    double fx = double(s.w) / n, fy = double(s.h) / n;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            double sum[4] = {0, 0, 0, 0}, area = 0;
+            double x0 = x * fx, x1 = (x + 1) * fx, y0 = y * fy, y1 = (y + 1) * fy;
+            for (int sy = int(y0); sy < s.h && sy < y1; ++sy)
+                for (int sx = int(x0); sx < s.w && sx < x1; ++sx) {
+                    double wx = std::min(x1, sx + 1.0) - std::max(x0, double(sx));
+                    double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
+                    double a = wx * wy;
+                    if (a <= 0) continue;
+                    std::uint32_t c = s.colours[s.get(sx, sy) & 15];
+                    for (int k = 0; k < 4; ++k) sum[k] += a * double((c >> (8 * k)) & 0xFF);
+                    area += a;
+                }
+            std::uint32_t c = 0;
+            for (int k = 0; k < 4; ++k) c |= std::uint32_t(sum[k] / area + 0.5) << (8 * k);
+            out[std::size_t(y) * std::size_t(n) + std::size_t(x)] = c;
+        }
+    return nat::writepng(path.c_str(), out.data(), unsigned(n), unsigned(n));
+}
+
 }  // namespace sheetview
 
 int main(int argc, char** argv) {
@@ -82,6 +110,9 @@ int main(int argc, char** argv) {
               writepng(dir + "/board.png", freshdeal(p, sheet.colours), scale) &&
               writepng(dir + "/board-late.png", midgame(p, sheet.colours), scale) &&
               writepng(dir + "/icon.png", icon(p, sheet.colours), 1);
+    screen drawn = icon(p, sheet.colours);
+    for (int n : {16, 22, 24, 32, 48, 64, 128, 256})
+        ok = ok && writesquare(dir + "/icon-" + std::to_string(n) + ".png", drawn, n);
     if (!ok) std::fprintf(stderr, "could not write the pictures into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

@@ -118,6 +118,13 @@ int drmcard::setcrtc(const kmscrtc& c, std::uint32_t connector) {
     return drmModeSetCrtc(fd, c.crtc, c.fb, c.x, c.y, &connector, 1, &m);
 }
 
+int drmcard::dumbcap() {
+    std::uint64_t v = 0;
+    int r = drmGetCap(fd, DRM_CAP_DUMB_BUFFER, &v);
+    if (r != 0) return r < 0 ? r : -EINVAL;
+    return v ? 1 : 0;
+}
+
 int drmcard::createdumb(std::uint32_t width, std::uint32_t height, kmsbuffer& b) {
     b = kmsbuffer{};
     int r = drmModeCreateDumbBuffer(fd, width, height, 32, 0, &b.handle, &b.pitch, &b.size);

@@ -23,6 +23,7 @@ public:
     int output(kmsoutput& o) override;
     int getcrtc(std::uint32_t crtc, kmscrtc& c) override;
     int setcrtc(const kmscrtc& c, std::uint32_t connector) override;
+    int dumbcap() override;
     int createdumb(std::uint32_t width, std::uint32_t height, kmsbuffer& b) override;
     int addfb(kmsbuffer& b) override;
     int mapdumb(kmsbuffer& b) override;

@@ -6,16 +6,14 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace nat {
 
 namespace {
 
-constexpr std::uint64_t interval = 16667;          // microseconds between presents: 60 a second
 constexpr std::uint64_t largest = 256ull << 20;    // the largest frame handed out
-
-std::uint64_t micros(const timeval& t) { return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec); }
 
 }  // namespace
 
@@ -35,13 +33,18 @@ bool displaynamed(const char* name, display& out) {
     return false;
 }
 
-kmshost::kmshost(kmsdev& c, host& fallback, display d) : relay(fallback), card(c), choice(d) {}
+kmshost::kmshost(kmsdev& c, host& fallback, display d) : relay(fallback), presenter(2), card(c), choice(d) {}
 
 kmshost::~kmshost() {
     if (on) {
         restore();
-        freebuffers();
-        card.dropmaster();
+        // Where the console's CRTC was refused, the game's buffer is still on screen: taking it
+        // away would turn the monitor off. Closing the card as its master instead lets the
+        // kernel give the console its own picture back, and frees the buffers with it.
+        if (!refused) {
+            freebuffers();
+            if (master) card.dropmaster();
+        }
         card.close();
     }
     if (fb.mem) in.fbunmap(fb.mem, fb.len);
@@ -51,40 +54,35 @@ kmshost::~kmshost() {
 
 // ---- the frame ----
 
+// The console's own mode, as the runtime was told it at start: its size at 32 bits. The game's
+// own 8-bit mode of the same size (a console at 800 x 600) is still the game's to show.
 bool kmshost::consolesize(const fb_var_screeninfo& v) const {
-    return console.modevalid && v.xres == console.mode.width && v.yres == console.mode.height;
+    return console.modevalid && v.xres == console.mode.width && v.yres == console.mode.height &&
+           v.bits_per_pixel == 32;
 }
 
 std::size_t kmshost::linelen() const { return std::size_t(want.xres_virtual) * (want.bits_per_pixel / 8); }
 
 std::size_t kmshost::framelen() const { return linelen() * want.yres_virtual; }
 
-// The visible page: its first byte and how many bytes from there it spans; nullptr when the
-// frame does not hold it.
-const std::uint8_t* kmshost::visible(std::size_t& n) const {
+// The visible page, when the frame holds it and there is a screen to show it on.
+bool kmshost::visible(frameview& f) const {
+    if (away || (mode < 0 && !fallen()) || !frame || !want.yres) return false;
     std::size_t line = linelen(), bytes = want.bits_per_pixel / 8;
     std::size_t first = line * page + bytes * xpan;
-    n = line * (want.yres - 1) + bytes * want.xres;
-    if (!frame || !want.yres || first + n > framesize) return nullptr;
-    return frame + first;
+    std::size_t n = line * (want.yres - 1) + bytes * want.xres;
+    if (first + n > framesize) return false;
+    f = frameview{frame + bytes * xpan, want.xres, want.yres, want.bits_per_pixel, static_cast<unsigned>(line),
+                  page, red, green, blue};
+    return true;
 }
 
-void kmshost::pace(const timeval& t) {
-    std::uint64_t us = micros(t);
-    if (us - last < interval && us >= last) return;
-    last = us;
-    present();
-}
-
-void kmshost::present() {
-    if (away) return;
-    std::size_t n = 0;
-    const std::uint8_t* v = visible(n);
-    if (!v || (mode < 0 && !fallen())) return;
-    // An idle game reads the clock all the time; comparing is far cheaper than converting.
-    if (!changed && shown.size() == n && std::memcmp(shown.data(), v, n) == 0) return;
+bool kmshost::present() {
+    frameview f{};
+    if (!visible(f) || !look(f)) return false;
     if (fallen()) presentfallback();
     else presentcard();
+    return true;
 }
 
 // ---- framebuffer ----
@@ -118,7 +116,9 @@ int kmshost::fbputvar(int fd, fb_var_screeninfo& v) {
     if (!valid(fd) || (bits != 8 && bits != 16 && bits != 32) || !v.xres || !v.yres || v.xres_virtual < v.xres ||
         v.yres_virtual < v.yres || std::uint64_t(v.xres_virtual) * v.yres_virtual * (bits / 8) > largest)
         return -1;
-    bool same = v.xres == want.xres && v.yres == want.yres;
+    // A mode already asked for needs no new one (the single page given back at exit); before
+    // the game's first, the size the runtime was told at start is no picture of the game's.
+    bool same = v.xres == want.xres && v.yres == want.yres && bits == want.bits_per_pixel && asked;
     fb_var_screeninfo w = v;
     w.xoffset = w.yoffset = 0;
     if (bits == 8) {
@@ -135,13 +135,17 @@ int kmshost::fbputvar(int fd, fb_var_screeninfo& v) {
     w.transp = {0, 0, 0};
     want = w;
     page = xpan = 0;
-    changed = true;
+    invalidate();
     // The single page given back at exit keeps the mode and the picture: a report written
     // over it must not be wiped.
-    if (!same) {
-        if (consolesize(w)) restore();
-        else if (!fallen() && !setmode(pickmode(w.xres, w.yres))) fallback();
+    if (consolesize(w)) {
+        restore();
+    } else if (!same && !fallen() && !setmode(pickmode(w.xres, w.yres))) {
+        fallback();
+        note(card.path() + " refused the game's mode" +
+             (fallen() ? "; the picture went through the framebuffer instead" : ""));
     }
+    if (!consolesize(w)) asked = true;
     v = want;
     return 0;
 }
@@ -165,7 +169,9 @@ int kmshost::fbputcmap(int fd, const fb_cmap& c) {
     std::copy(c.red, c.red + c.len, red + c.start);
     std::copy(c.green, c.green + c.len, green + c.start);
     std::copy(c.blue, c.blue + c.len, blue + c.start);
-    changed = true;
+    invalidate();
+    // An indexed framebuffer fallen back on shows the frame's indices through its own map.
+    if (fallen() && fb.bits == 8) in.fbputcmap(fb.fd, c);
     return 0;
 }
 
@@ -176,7 +182,6 @@ int kmshost::fbpan(int fd, const fb_var_screeninfo& v) {
         return -1;
     page = v.yoffset;
     xpan = v.xoffset;
-    changed = true;
     present();  // a page flip is the moment the player expects the new picture
     return 0;
 }
@@ -192,12 +197,16 @@ int kmshost::fbvsync(int fd) {
     if (!on) return in.fbvsync(fd);
     if (!valid(fd)) return -1;
     present();
-    if (paced && mode >= 0 && !away && !fallen()) {
-        if (!pending && flips && card.pageflip(out.crtc, buf[front].fb) == 0) pending = true;
-        finishflip(100000);
-    } else {
-        sleeptick();
+    if (paced && flips && mode >= 0 && !away && !fallen()) {
+        if (!pending) {
+            int r = card.pageflip(out.crtc, buf[front].fb);
+            if (r == 0) pending = true;
+            else if (r != -EBUSY) lost(r);
+        }
+        // Without a flip in flight there is no blank to wait for: the timer paces instead.
+        if (pending && finishflip(100000)) return 0;
     }
+    sleeptick();
     return 0;
 }
 
@@ -212,7 +221,7 @@ void* kmshost::fbmap(int fd, std::size_t len) {
         frame = static_cast<std::uint8_t*>(lowmap(need));
         framesize = frame ? need : 0;
     }
-    changed = true;
+    invalidate();
     return frame;
 }
 
@@ -224,7 +233,7 @@ void kmshost::fbunmap(void* p, std::size_t len) {
     lowunmap(frame, framesize);
     frame = nullptr;
     framesize = 0;
-    shown.clear();
+    forget();
 }
 
 void kmshost::fbclose(int fd) {
@@ -267,17 +276,7 @@ void kmshost::delay(std::int32_t us) {
 // ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
 
 int kmshost::idlewait(int micefd, int timeout_ms) {
-    if (on) {
-        std::uint64_t us = micros(in.now());
-        if (us - last >= interval || us < last) {
-            last = us;
-            present();
-        } else {
-            // Presented a moment ago: wake in time for the next, which shows what came after.
-            int due = static_cast<int>((last + interval - us + 999) / 1000);
-            timeout_ms = std::min(timeout_ms, due);
-        }
-    }
+    if (on) timeout_ms = beforewait(in.now(), timeout_ms);
     return in.idlewait(micefd, timeout_ms);
 }
 

@@ -8,6 +8,7 @@
 // call goes to the fallback host unchanged.
 #pragma once
 
+#include "nat/host/present.h"
 #include "nat/host/relay.h"
 #include "nat/host/kms/kmsdev.h"
 
@@ -29,7 +30,7 @@ bool displaynamed(const char* name, display& out);
 // Each is opened and closed again; nothing is set.
 kmsdev& showingcard(const std::vector<kmsdev*>& cards);
 
-class kmshost : public relay {
+class kmshost : public relay, private presenter {
 public:
     // The card is tried when the choice is automatic or kms; when it is kms, any reason it
     // could not be had is noted, a missing card included.
@@ -52,8 +53,8 @@ public:
     // Back again: take master, set the mode again and show the picture whole; when master
     // cannot be had, the picture goes through the fallback's framebuffer.
     void acquire();
-    // Puts the console's own CRTC back; only ioctls, so a signal handler may call it; harmless
-    // twice.
+    // Puts the console's own CRTC back, once a flip in flight has ended; only the card's
+    // requests, so a signal handler may call it; harmless twice.
     void restore();
 
     int fbopen() override;
@@ -83,10 +84,12 @@ private:
     void freebuffers();
     void calibrate();
     bool finishflip(long timeout_us);
+    void settle();
     void sleeptick();
     void presentcard();
     void fallback();
     void presentfallback();
+    void lost(int error);
     void note(const std::string& line);
 
     // ---- the frame the runtime draws into (kms.cpp) ----
@@ -94,13 +97,14 @@ private:
     bool consolesize(const fb_var_screeninfo& v) const;
     std::size_t linelen() const;
     std::size_t framelen() const;
-    const std::uint8_t* visible(std::size_t& n) const;
-    void pace(const timeval& t);
-    void present();
+    bool visible(frameview& f) const override;
+    int onscreen() const override { return fallen() ? 0 : front; }
+    bool present() override;
 
     kmsdev& card;
     display choice;
     bool tried = false, on = false;
+    bool asked = false;        // a mode of the game's own was asked for
     std::string said;
     static inline const std::string instead = "; the picture went through the framebuffer instead";
 
@@ -111,8 +115,12 @@ private:
     int front = 0;             // the buffer on screen
     bool flips = true;         // the card flips (else the front buffer is drawn and marked dirty)
     bool paced = false;        // flips complete at a vertical blank
+    bool calibrated = false;   // ... which two flips in a row have shown for the mode set
     bool pending = false;      // a flip waits for its event
     bool away = false;         // the console is switched to another VT
+    bool master = false;       // the card is ours to set
+    bool refused = false;      // the console's CRTC could not be put back
+    bool gone = false;         // the card went away (a display unplugged)
     std::uint64_t tickbase = 0;  // the frame timer's origin, microseconds
 
     static constexpr int fdbase = 7000;
@@ -130,10 +138,6 @@ private:
         std::size_t len = 0;
         unsigned width = 0, height = 0, bits = 0, linelength = 0, yoffset = 0;
     } fb;
-
-    bool changed = true;
-    std::vector<std::uint8_t> shown;
-    std::uint64_t last = 0;
 };
 
 }  // namespace nat

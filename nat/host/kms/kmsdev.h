@@ -53,6 +53,9 @@ public:
     virtual int getcrtc(std::uint32_t crtc, kmscrtc& c) = 0;
     // Shows c.fb at (c.x, c.y) in c.mode on connector; with c.modevalid false the CRTC goes off.
     virtual int setcrtc(const kmscrtc& c, std::uint32_t connector) = 0;
+    // 1 when the card has dumb buffers, 0 when not; a card that cannot say is taken at its
+    // word when its buffers are made.
+    virtual int dumbcap() { return 1; }
     virtual int createdumb(std::uint32_t width, std::uint32_t height, kmsbuffer& b) = 0;  // 32 bits a pixel
     virtual int addfb(kmsbuffer& b) = 0;  // XRGB8888, depth 24
     virtual int mapdumb(kmsbuffer& b) = 0;

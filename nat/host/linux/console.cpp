@@ -285,7 +285,12 @@ void console::stopping() {
         if (!sig.away) runhooks(&consolehooks::release);
     }
     if (sig.taken && !sig.givenback) restore();
+    sig.continued = 0;
     in.resignal(SIGTSTP);  // returns once the process is continued
+    // In a group no shell controls (a game started by openvt) the kernel drops a SIGTSTP:
+    // SIGSTOP stops there too.
+    if (!sig.continued) in.resignal(SIGSTOP);
+    sig.continued = 0;
     in.onsignal(SIGTSTP, ondeferred, false);
     in.onsignal(SIGTTOU, nullptr, true);  // continued in the background, a change stops the job
     if (!sig.taken || sig.givenback) return;

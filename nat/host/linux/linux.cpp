@@ -8,6 +8,7 @@
 #include <linux/tiocl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -99,6 +100,12 @@ long linuxhost::fileread(int fd, void* buf, std::size_t n) { return read(fd, buf
 long linuxhost::filewrite(int fd, const void* buf, std::size_t n) { return write(fd, buf, n); }
 long linuxhost::fileseek(int fd, long offset) { return lseek(fd, offset, SEEK_SET); }
 int linuxhost::fileclose(int fd) { return ::close(fd); }
+int linuxhost::filesync(int fd) { return fsync(fd); }
+int linuxhost::filerename(const char* from, const char* to) { return rename(from, to); }
+int linuxhost::folderopen(const char* path) { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int linuxhost::foldermake(const char* path) { return mkdir(path, 0700); }
+int linuxhost::filelock(int fd) { return flock(fd, LOCK_EX); }
+int linuxhost::fileerror() { return errno; }
 
 timeval linuxhost::now() {
     timeval t;

@@ -35,6 +35,12 @@ public:
     long filewrite(int fd, const void* buf, std::size_t n) override;
     long fileseek(int fd, long offset) override;
     int fileclose(int fd) override;
+    int filesync(int fd) override;
+    int filerename(const char* from, const char* to) override;
+    int folderopen(const char* path) override;
+    int foldermake(const char* path) override;
+    int filelock(int fd) override;
+    int fileerror() override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
     void* pcmopen() override;

@@ -40,8 +40,11 @@ void watch(console& session, host& h) {
     h.onsignal(SIGPIPE, SIG_IGN, true);
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) h.onsignal(sig, console::forward, true);
     int status = 0;
+    bool known = false;  // status holds a wait's answer not yet acted on
+    bool asked = false;  // the game was asked to stop itself: its next stop is its own
     for (;;) {
-        int r = h.waitchild(child, status, false);
+        int r = known ? child : h.waitchild(child, status, false);
+        known = false;
         if (r == -EINTR) continue;
         if (r < 0) {
             status = 0;
@@ -50,18 +53,23 @@ void watch(console& session, host& h) {
         ending e = endof(status);
         if (e.how == ending::continued) continue;
         if (e.how != ending::stopped) break;
-        if (e.value == SIGSTOP) {
+        if (e.value == SIGSTOP && !asked) {
             // Stopped from outside, the game could give nothing back. Unless that stop is over
             // already (the whole job was stopped and has been continued), the game is asked to
-            // stop itself: it gives the console back, and stops again, by SIGTSTP.
-            int now = 0;
-            if (h.waitchild(child, now, true) == child && endof(now).how == ending::continued) continue;
-            h.sendsignal(child, SIGTSTP);
+            // stop itself: it gives the console back, and stops again. Continued first, since a
+            // continue drops the stops that wait.
+            if (h.waitchild(child, status, true) == child) {
+                known = endof(status).how != ending::continued;
+                continue;
+            }
             h.sendsignal(child, SIGCONT);
+            h.sendsignal(child, SIGTSTP);
+            asked = true;
             continue;
         }
         // The game stopped, its console given back: so does the job the shell sees, until the
         // shell continues it.
+        asked = false;
         h.resignal(SIGSTOP);
         h.sendsignal(child, SIGCONT);
     }

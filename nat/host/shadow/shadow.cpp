@@ -9,17 +9,7 @@
 
 namespace nat {
 
-namespace {
-
-constexpr std::uint64_t interval = 16667;  // microseconds between presents: 60 a second
-
-std::uint64_t micros(const timeval& t) {
-    return std::uint64_t(t.tv_sec) * 1000000 + std::uint64_t(t.tv_usec);
-}
-
-}  // namespace
-
-shadowed::shadowed(host& inner, bool a) : relay(inner), always(a) {}
+shadowed::shadowed(host& inner, bool a) : relay(inner), presenter(1), always(a) {}
 
 shadowed::~shadowed() {
     unmapdevice();
@@ -28,16 +18,21 @@ shadowed::~shadowed() {
 
 // ---- deciding ----
 
-bool shadowed::took(const fb_var_screeninfo& w, const fb_var_screeninfo& got, int answer) const {
+bool shadowed::took(int fd, const fb_var_screeninfo& w, const fb_var_screeninfo& got, int answer) {
     bool own = seen && w.xres == console.xres && w.yres == console.yres && w.bits_per_pixel == console.bits_per_pixel;
     if (always && !own) return false;
     if (got.bits_per_pixel != w.bits_per_pixel || got.xres != w.xres || got.yres != w.yres) return false;
     if (got.xres_virtual >= w.xres_virtual && got.yres_virtual >= w.yres_virtual) return true;
     // The console's own mode is what the device shows natively, as the runtime drew it at
-    // start-up; a second page it silently leaves out is no reason to keep a picture of it. A
-    // DRM console refuses the two pages outright instead, and then the shadow keeps them, so
-    // that leaving the game does not report a failed switch.
-    return answer == 0 && own;
+    // start-up; a second page it silently leaves out is no reason to keep a picture of it, as
+    // long as its memory holds both pages for the mapping. A DRM console refuses the two pages
+    // outright instead, and a fixed one (EFI) has memory for one page only: then the shadow
+    // keeps them, so that leaving the game does not report a failed switch or mapping.
+    if (answer != 0 || !own) return false;
+    fb_fix_screeninfo fix{};
+    if (in.fbgetfix(fd, fix) != 0) return true;
+    std::uint64_t pages = std::uint64_t(got.xres) * got.yres * 2 * (got.bits_per_pixel / 8);
+    return fix.smem_len >= pages;
 }
 
 bool shadowed::start(int fd, const fb_var_screeninfo& w, const fb_var_screeninfo& got) {
@@ -61,7 +56,7 @@ bool shadowed::start(int fd, const fb_var_screeninfo& w, const fb_var_screeninfo
     want = w;
     page = xpan = 0;
     on = true;
-    changed = true;
+    invalidate();
     return true;
 }
 
@@ -81,28 +76,24 @@ std::size_t shadowed::framelen() const { return linelen() * want.yres_virtual; }
 
 // ---- presenting ----
 
-void shadowed::pace(const timeval& t) {
-    std::uint64_t us = micros(t);
-    if (us - last < interval && us >= last) return;
-    last = us;
-    present();
-}
-
-void shadowed::present() {
-    if (!on || paused || !frame || !dev.mem) return;
+bool shadowed::visible(frameview& f) const {
+    if (!on || paused || !frame || !dev.mem) return false;
     std::size_t line = linelen(), bytes = want.bits_per_pixel / 8;
     std::size_t first = line * page + bytes * xpan, n = line * (want.yres - 1) + bytes * want.xres;
-    if (first + n > framesize) return;
-    const std::uint8_t* visible = frame + first;
-    // An idle game reads the clock all the time; comparing is far cheaper than converting.
-    if (!changed && shown.size() == n && std::memcmp(shown.data(), visible, n) == 0) return;
-    shown.assign(visible, visible + n);
-    changed = false;
-    frameview f{frame + bytes * xpan, want.xres, want.yres, want.bits_per_pixel, static_cast<unsigned>(line),
-                page, red, green, blue};
+    if (first + n > framesize) return false;
+    f = frameview{frame + bytes * xpan, want.xres, want.yres, want.bits_per_pixel, static_cast<unsigned>(line),
+                  page, red, green, blue};
+    return true;
+}
+
+bool shadowed::present() {
+    frameview f{};
+    if (!visible(f) || !look(f)) return false;
     framedest d{dev.mem + std::size_t(dev.yoffset) * dev.linelength, dev.width, dev.height, dev.bits,
                 dev.linelength};
-    convert(f, d);
+    convert(f, d, rows(0));
+    written(0);
+    return true;
 }
 
 // ---- framebuffer ----
@@ -131,7 +122,7 @@ int shadowed::fbputvar(int fd, fb_var_screeninfo& v) {
     int r = in.fbputvar(fd, v);
     // Devices answer 0 and keep their own mode: only reading back tells what they took.
     fb_var_screeninfo got{};
-    if (in.fbgetvar(fd, got) != 0 || took(w, got, r) || !start(fd, w, got)) {
+    if (in.fbgetvar(fd, got) != 0 || took(fd, w, got, r) || !start(fd, w, got)) {
         stop();
         return r;
     }
@@ -155,7 +146,7 @@ int shadowed::fbputcmap(int fd, const fb_cmap& c) {
     std::copy(c.red, c.red + c.len, red + c.start);
     std::copy(c.green, c.green + c.len, green + c.start);
     std::copy(c.blue, c.blue + c.len, blue + c.start);
-    changed = true;
+    invalidate();
     // An indexed device shows the frame's indices as they are, through its own map.
     if (dev.bits == 8) return in.fbputcmap(fd, c);
     return 0;
@@ -168,7 +159,6 @@ int shadowed::fbpan(int fd, const fb_var_screeninfo& v) {
         return -1;
     page = v.yoffset;
     xpan = v.xoffset;
-    changed = true;
     present();  // a page flip is the moment the player expects the new picture
     return 0;
 }
@@ -191,7 +181,7 @@ void* shadowed::fbmap(int fd, std::size_t len) {
         frame = static_cast<std::uint8_t*>(lowmap(need));
         framesize = frame ? need : 0;
     }
-    changed = true;
+    invalidate();
     return frame;
 }
 
@@ -203,7 +193,7 @@ void shadowed::fbunmap(void* p, std::size_t len) {
     lowunmap(frame, framesize);
     frame = nullptr;
     framesize = 0;
-    shown.clear();
+    forget();
 }
 
 
@@ -235,19 +225,8 @@ timeval shadowed::now() {
 // ---- waiting: nothing is drawn while the game waits, so what it drew is shown first ----
 
 int shadowed::idlewait(int micefd, int timeout_ms) {
-    if (on && !paused) {
-        std::uint64_t us = micros(in.now());
-        if (us - last >= interval || us < last) {
-            last = us;
-            present();
-        } else {
-            // Presented a moment ago: wake in time for the next, which shows what came after.
-            int due = static_cast<int>((last + interval - us + 999) / 1000);
-            timeout_ms = std::min(timeout_ms, due);
-        }
-    }
+    if (on && !paused) timeout_ms = beforewait(in.now(), timeout_ms);
     return in.idlewait(micefd, timeout_ms);
 }
-
 
 }  // namespace nat

@@ -8,6 +8,7 @@
 // make (no thread), at most about 60 times a second, and at once on a pan or a vertical sync.
 #pragma once
 
+#include "nat/host/present.h"
 #include "nat/host/relay.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace nat {
 
-class shadowed : public relay {
+class shadowed : public relay, private presenter {
 public:
     // With always set the shadow keeps every mode but the console's own, even one the device
     // took (to compare the two ways, or for a device that only claims to take it).
@@ -31,7 +32,7 @@ public:
     void pause() { paused = true; }
     void resume() {
         paused = false;
-        changed = true;
+        invalidate();
     }
     int fbgetvar(int fd, fb_var_screeninfo& v) override;
     int fbputvar(int fd, fb_var_screeninfo& v) override;
@@ -46,14 +47,14 @@ public:
     int idlewait(int micefd, int timeout_ms) override;
 
 private:
-    bool took(const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer) const;
+    bool took(int fd, const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer);
     bool start(int fd, const fb_var_screeninfo& want, const fb_var_screeninfo& got);
     void stop();
     void unmapdevice();
     std::size_t framelen() const;
     std::size_t linelen() const;
-    void pace(const timeval& t);
-    void present();
+    bool visible(frameview& f) const override;
+    bool present() override;
 
     bool always;
     bool on = false;
@@ -73,10 +74,7 @@ private:
         unsigned width = 0, height = 0, bits = 0, linelength = 0, yoffset = 0;
     } dev;
 
-    bool changed = true;                // the next present must write even an unchanged page
     bool paused = false;                // the device is not ours to show on
-    std::vector<std::uint8_t> shown;    // the visible page as last presented
-    std::uint64_t last = 0;             // clock of the last present, microseconds
 };
 
 }  // namespace nat

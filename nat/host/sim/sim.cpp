@@ -6,12 +6,16 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 
 namespace nat {
@@ -298,8 +302,21 @@ int abovestd(int fd) {
 
 // Handles 0, 1 and 2 are the simulated terminal; every other handle is a file of the real file
 // system (a test's own folder), so nothing reaches the test process's own standard streams.
-int sim::fileopen(const char* path) { return kept(abovestd(::open(path, O_RDONLY))); }
-int sim::filecreate(const char* path) { return kept(abovestd(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666))); }
+int sim::fileopen(const char* path) {
+    int fd = kept(abovestd(::open(path, O_RDONLY)));
+    if (fd < 0) dsk.err = errno;
+    return fd;
+}
+int sim::filecreate(const char* path) {
+    int fd = kept(abovestd(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666)));
+    if (fd < 0) {
+        dsk.err = errno;
+        return fd;
+    }
+    named[fd] = path;
+    unsynced.insert(path);
+    return fd;
+}
 
 int sim::kept(int fd) {
     if (fd >= 0) files.insert(fd);
@@ -325,7 +342,17 @@ long sim::fileread(int fd, void* buf, std::size_t n) {
 }
 
 long sim::filewrite(int fd, const void* buf, std::size_t n) {
-    if (!terminalfd(fd)) return ::write(fd, buf, n);
+    if (!terminalfd(fd)) {
+        dsk.writes++;
+        if (armed(disk::nospace)) {
+            dsk.err = ENOSPC;
+            return -1;
+        }
+        if (dsk.fault == disk::shortwrite && n > 1) n /= 2;
+        long k = ::write(fd, buf, n);
+        if (k < 0) dsk.err = errno;
+        return k;
+    }
     term.output.append(static_cast<const char*>(buf), n);
     term.writes++;
     return static_cast<long>(n);
@@ -339,7 +366,93 @@ long sim::fileseek(int fd, long offset) {
 int sim::fileclose(int fd) {
     if (terminalfd(fd)) return 0;
     files.erase(fd);
+    named.erase(fd);
+    folders.erase(fd);
     return ::close(fd);
+}
+
+bool sim::armed(disk::kind f) {
+    if (dsk.fault != f) return false;
+    if (dsk.skip > 0) {
+        dsk.skip--;
+        return false;
+    }
+    dsk.fault = disk::none;
+    return true;
+}
+
+int sim::filesync(int fd) {
+    if (folders.count(fd)) {
+        dsk.foldersyncs++;
+        if (armed(disk::cutbeforesync)) powercut();
+        renamed.clear();
+    } else {
+        dsk.syncs++;
+        if (armed(disk::ioerror)) {
+            dsk.err = EIO;
+            return -1;
+        }
+        if (auto it = named.find(fd); it != named.end()) unsynced.erase(it->second);
+    }
+    if (::fsync(fd) == 0) return 0;
+    dsk.err = errno;
+    return -1;
+}
+
+int sim::filerename(const char* from, const char* to) {
+    dsk.renames++;
+    if (armed(disk::cutbeforerename)) powercut();
+    std::ifstream old(to, std::ios::binary);
+    replaced r{to, old.good(), std::string(std::istreambuf_iterator<char>(old), {})};
+    if (::rename(from, to) != 0) {
+        dsk.err = errno;
+        return -1;
+    }
+    renamed.push_back(std::move(r));
+    if (unsynced.erase(from)) unsynced.insert(to);
+    return 0;
+}
+
+int sim::folderopen(const char* path) {
+    int fd = kept(abovestd(::open(path, O_RDONLY | O_DIRECTORY)));
+    if (fd < 0) dsk.err = errno;
+    else folders.insert(fd);
+    return fd;
+}
+
+int sim::foldermake(const char* path) {
+    dsk.made++;
+    if (::mkdir(path, 0700) == 0) return 0;
+    dsk.err = errno;
+    return -1;
+}
+
+int sim::filelock(int fd) {
+    dsk.locks++;
+    if (::flock(fd, LOCK_EX) == 0) return 0;
+    dsk.err = errno;
+    return -1;
+}
+
+int sim::fileerror() { return dsk.err; }
+
+// The data of files never synced is gone, and so is every rename whose folder was not synced
+// after it: the folder names the file it replaced again.
+void sim::powercut() {
+    for (const std::string& name : unsynced)
+        if (::truncate(name.c_str(), 0) != 0) continue;  // a file removed since has nothing to lose
+    for (auto r = renamed.rbegin(); r != renamed.rend(); ++r) {
+        if (r->existed) {
+            std::ofstream back(r->to, std::ios::binary | std::ios::trunc);
+            back << r->bytes;
+        } else {
+            ::unlink(r->to.c_str());
+        }
+    }
+    unsynced.clear();
+    renamed.clear();
+    dsk.fault = disk::none;
+    throw cut{};
 }
 
 // ---- clock ----
@@ -607,8 +720,11 @@ void sim::deliver(int signo) {
 void sim::defaultaction(int signo) {
     switch (signo) {
     case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGSTOP:
+        if (signo != SIGSTOP && sig.orphaned) return;
         sig.stopped = true;
         if (onstop) onstop(*this);
+        // What continues a stopped process is a SIGCONT, which its handler sees.
+        deliver(SIGCONT);
         return;
     case SIGCONT: case SIGCHLD: case SIGWINCH: case SIGURG: return;
     default:

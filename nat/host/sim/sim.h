@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ public:
         bool stopped = false;
         int raised = 0;                  // signals raised again with their default action
         bool restart[65] = {};           // the handler was installed to restart interrupted calls
+        bool orphaned = false;           // no shell controls the group: a SIGTSTP, SIGTTIN or
+                                         // SIGTTOU whose action is the default is dropped
         int interrupts = 0;              // handlers run that did not restart: a blocking read
                                          // during which one runs fails with EINTR
     } sig;
@@ -136,7 +139,7 @@ public:
     struct exited {
         int status;
     };
-    // Called when the process stops; it goes on (continued) when this returns.
+    // Called when the process stops; it goes on when this returns, by a SIGCONT delivered then.
     std::function<void(sim&)> onstop;
     struct killed {
         int sig;
@@ -154,6 +157,26 @@ public:
         int naps = 0;
         std::uint64_t napus = 0;
     } wait;
+
+    // Files are the real file system's (a test's own folder). What a disk and a power cut do to
+    // them is played here: a fault is armed for one request of its kind, after `skip` of them
+    // went through. A power cut throws cut once the disk holds what it would after one: a file
+    // written since its last fsync lost its data, and a rename since its folder's last fsync is
+    // undone (the folder holds the file it replaced again).
+    struct disk {
+        enum kind {
+            none,
+            shortwrite,       // every write to a file takes half of what it is given, until disarmed
+            nospace,          // a write fails with ENOSPC
+            ioerror,          // an fsync of a file fails with EIO
+            cutbeforerename,  // the power goes as a rename is asked for, before it is made
+            cutbeforesync,    // ... as a folder's fsync is asked for, after the rename before it
+        } fault = none;
+        int skip = 0;
+        int writes = 0, syncs = 0, renames = 0, foldersyncs = 0, locks = 0, made = 0;
+        int err = 0;  // errno of the last request that failed
+    } dsk;
+    struct cut {};
 
     // Called at every clock read, so that a test can act at a moment of the game's own pace.
     std::function<void(sim&)> onclock;
@@ -211,6 +234,12 @@ public:
     long filewrite(int fd, const void* buf, std::size_t n) override;
     long fileseek(int fd, long offset) override;
     int fileclose(int fd) override;
+    int filesync(int fd) override;
+    int filerename(const char* from, const char* to) override;
+    int folderopen(const char* path) override;
+    int foldermake(const char* path) override;
+    int filelock(int fd) override;
+    int fileerror() override;
     timeval now() override;
     void localtime(std::time_t t, std::tm& out) override;
     void delay(std::int32_t us) override;
@@ -255,6 +284,19 @@ protected:
     bool validfb(int fd) const { return fd >= 100 && fd < 100 + fb.opens; }
     int kept(int fd);                    // fd, noted in files when it is a handle
     std::set<int> files;                 // handles of files opened and not yet closed
+    // What a power cut would take back: the files written since their fsync (by handle while
+    // open, by name), and the renames since their folder's fsync with what they replaced.
+    std::map<int, std::string> named;    // handle -> the file's name, for files created
+    std::set<int> folders;               // handles of folders
+    std::set<std::string> unsynced;      // names whose data is not on the disk yet
+    struct replaced {
+        std::string to;
+        bool existed;
+        std::string bytes;               // what `to` held before the rename
+    };
+    std::vector<replaced> renamed;       // renames not yet made durable by their folder's fsync
+    bool armed(disk::kind f);  // whether this request is the one the armed fault takes
+    [[noreturn]] void powercut();
 };
 
 }  // namespace nat

@@ -58,12 +58,14 @@ std::vector<std::uint32_t> simkms::screen(std::uint32_t& width, std::uint32_t& h
 }
 
 void simkms::scanout() {
+    if (!needsdirty) return;  // only such a card shows the picture as last sent out
     auto f = fbs.find(crtc.fb);
     if (f == fbs.end()) scanned.clear();
     else scanned = dumb.at(f->second).mem;
 }
 
 int simkms::open() {
+    if (gone) return -ENOENT;
     if (openerror) return openerror;
     if (opened) return -EBUSY;
     opened = true;
@@ -79,11 +81,17 @@ void simkms::close() {
         crtc.modevalid = true;
         crtc.mode = modes.front();
     }
+    // The file's buffers go with it.
+    if (opened) {
+        dumb.clear();
+        fbs.clear();
+    }
     opened = master = false;
     flipat = 0;
 }
 
 int simkms::setmaster() {
+    if (gone) return -ENODEV;
     if (!opened) return -EBADF;
     if (othermaster) return -EBUSY;
     master = true;
@@ -92,6 +100,7 @@ int simkms::setmaster() {
 }
 
 int simkms::dropmaster() {
+    if (gone) return -ENODEV;
     if (!ours()) return -EINVAL;
     master = false;
     if (onrequest) onrequest("dropmaster");
@@ -115,6 +124,7 @@ int simkms::getcrtc(std::uint32_t id, kmscrtc& c) {
 }
 
 int simkms::setcrtc(const kmscrtc& c, std::uint32_t connector) {
+    if (gone) return -ENODEV;
     if (!ours()) return -EACCES;
     if (c.crtc != crtc.crtc || connector != 30) return -ENOENT;
     if (refusecrtc) return -EINVAL;
@@ -125,6 +135,7 @@ int simkms::setcrtc(const kmscrtc& c, std::uint32_t connector) {
         if (b.width < c.x + c.mode.width || b.height < c.y + c.mode.height) return -ENOSPC;
     }
     setcrtcs++;
+    if (flipat) underflip++;
     crtc = c;
     flipat = 0;
     scanout();
@@ -132,8 +143,16 @@ int simkms::setcrtc(const kmscrtc& c, std::uint32_t connector) {
     return 0;
 }
 
-int simkms::createdumb(std::uint32_t width, std::uint32_t height, kmsbuffer& b) {
+int simkms::dumbcap() {
+    if (gone) return -ENODEV;
     if (!opened) return -EBADF;
+    return nodumb ? 0 : 1;
+}
+
+int simkms::createdumb(std::uint32_t width, std::uint32_t height, kmsbuffer& b) {
+    if (gone) return -ENODEV;
+    if (!opened) return -EBADF;
+    if (nodumb) return -ENOSYS;
     if (!width || !height || width > 8192 || height > 8192) return -EINVAL;
     buffer d{width, height, (width * 4 + 63) / 64 * 64, {}};  // lines padded, as cards do
     d.mem.assign(std::size_t(d.pitch) * height, 0xA5);   // new buffers hold old pictures
@@ -178,6 +197,7 @@ int simkms::destroydumb(kmsbuffer& b) {
 }
 
 int simkms::pageflip(std::uint32_t id, std::uint32_t fb) {
+    if (gone) return -ENODEV;
     if (!ours()) return -EACCES;
     if (noflip) return -EINVAL;
     if (id != crtc.crtc || !crtc.modevalid || !fbs.count(fb)) return -EINVAL;
@@ -192,6 +212,7 @@ int simkms::pageflip(std::uint32_t id, std::uint32_t fb) {
 }
 
 int simkms::waitflip(long timeout_us) {
+    if (gone) return -EIO;  // the poll reports an error at once
     if (!opened) return -EBADF;
     std::uint64_t now = m.clk.us, until = now + std::uint64_t(timeout_us < 0 ? 0 : timeout_us);
     if (flipat && flipat <= until) {
@@ -205,6 +226,7 @@ int simkms::waitflip(long timeout_us) {
 }
 
 int simkms::dirtyfb(std::uint32_t fb) {
+    if (gone) return -ENODEV;
     if (!ours()) return -EACCES;
     if (!fbs.count(fb)) return -ENOENT;
     dirties++;

@@ -29,12 +29,15 @@ public:
     bool noflip = false;        // flips are refused (EINVAL)
     bool needsdirty = false;    // drawing into the buffer on screen shows only after DirtyFB
     bool refusecrtc = false;    // every SetCrtc fails
+    bool nodumb = false;        // no dumb buffers (DRM_CAP_DUMB_BUFFER 0)
+    bool gone = false;          // unplugged: every request fails (ENODEV)
 
     // ---- what it holds ----
     bool opened = false, master = false;
     kmscrtc crtc;                       // what the CRTC scans out
     static constexpr std::uint32_t consolefb = 1;  // the console's own framebuffer
     int setcrtcs = 0, flips = 0, events = 0, dirties = 0, dumbs = 0;
+    int underflip = 0;                  // SetCrtc requests made while a flip was in flight
     std::uint64_t flipat = 0;           // the pending flip's completion, clock microseconds; 0: none
     // Told of every master and CRTC request that succeeds ("setmaster", "dropmaster", "setcrtc",
     // "setcrtc console"), so that a test can see it in order with the console's requests.
@@ -56,6 +59,7 @@ public:
     int output(kmsoutput& o) override;
     int getcrtc(std::uint32_t id, kmscrtc& c) override;
     int setcrtc(const kmscrtc& c, std::uint32_t connector) override;
+    int dumbcap() override;
     int createdumb(std::uint32_t width, std::uint32_t height, kmsbuffer& b) override;
     int addfb(kmsbuffer& b) override;
     int mapdumb(kmsbuffer& b) override;

@@ -6,9 +6,15 @@ game's picture is converted). On each:
   - the board survives text written to the VT by another process and a kernel message;
   - chvt 2: nothing of the game shows there, the mouse there moves nothing; chvt 1: the
     board is back whole, the pointer where it was;
-  - after SIGTERM, SIGHUP, SIGSEGV and SIGKILL sent to the game, and after the run-time error
-    of a missing sprite sheet: the VT shows the text written to it, the terminal modes are
-    the ones from before (echo and line editing included) and so is the video mode.
+  - SIGSTOP to the game: the console is given back (modes as before, text readable); SIGCONT
+    to both processes: the board is back whole;
+  - after SIGTERM, SIGHUP, SIGSEGV and SIGKILL sent to the game, SIGKILL sent to the watcher
+    (the process openvt started, which leads the VT's session: the VT is hung up), and after
+    the run-time error of a missing sprite sheet: the VT shows the text written to it, the
+    terminal modes are the ones from before (echo and line editing included) and so is the
+    video mode;
+  - on bochs, a user in neither the video nor the input group: the lines that say why each
+    device refused, and no word of a picture that went through the framebuffer.
 
 A shell in the guest on the serial line takes one command at a time; the screen is looked at
 with QMP screendumps.
@@ -54,6 +60,15 @@ while read cmd arg; do
            for i in $(seq 100); do game; [ -n "$G" ] && break; sleep 0.1; done
            echo "DONE start $G $W" ;;
     kill) game; kill -$arg $G; gone; echo "DONE kill $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    stop) game; kill -STOP $G; sleep 2; echo "DONE stop $(fbmode) $(ttymode)" ;;
+    cont) game; kill -CONT $W $G; echo "DONE cont" ;;
+    killwatcher) game; kill -$arg $W; gone; echo "DONE killwatcher $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    stranger) chmod 1777 /tmp; chgrp 44 /dev/fb0 /dev/dri/card*; chgrp 104 /dev/input/mice
+              chmod 660 /dev/fb0 /dev/dri/card* /dev/input/mice
+              cd /game; openvt -c 1 -s -w -- su -s /bin/sh nobody -c "/game/quorvane 2> /tmp/said" > /dev/null 2>&1 &
+              for i in $(seq 100); do [ -n "$(pidof quorvane)" ] && break; sleep 0.1; done
+              gone
+              echo "DONE stranger $(grep -c '/dev/fb0 could not be opened' /tmp/said) $(grep -c 'card0 could not be opened' /tmp/said) $(grep -c 'framebuffer instead' /tmp/said) $(fbmode) $(ttymode) $(pidof quorvane)" ;;
     wait) gone; echo "DONE wait $(fbmode) $(ttymode) $(pidof quorvane)" ;;
     text) echo "another process writes to the VT" > /dev/tty1
           echo "<2>quorvane test: a kernel message" > /dev/kmsg
@@ -86,8 +101,13 @@ class Failed(Exception):
 
 def initramfs(work, game, sheet, version, mods):
     root = os.path.join(work, "root")
-    for d in ["bin", "proc", "sys", "dev", "game", "tmp"]:
+    for d in ["bin", "proc", "sys", "dev", "game", "tmp", "etc"]:
         os.makedirs(os.path.join(root, d), exist_ok=True)
+    # A user of no group but its own, for the devices that refuse it.
+    with open(os.path.join(root, "etc/passwd"), "w") as f:
+        f.write("root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/tmp:/bin/sh\n")
+    with open(os.path.join(root, "etc/group"), "w") as f:
+        f.write("root:x:0:\nvideo:x:44:\ninput:x:104:\nnogroup:x:65534:\n")
     shutil.copy("/bin/busybox", os.path.join(root, "bin/busybox"))
     found = base.modules(version, mods)
     if not found:
@@ -271,6 +291,21 @@ class Check:
             raise Failed("back on VT 1 the board is not whole, or the mouse on VT 2 moved the pointer")
         self.passed("chvt 2 shows nothing of the game, its mouse moves nothing; back on VT 1 the board is whole")
 
+    def stop(self, before, start):
+        answer = self.shell.run("stop")
+        if answer[:2] != start[:2]:
+            raise Failed("stopped by SIGSTOP: video and terminal modes %s, before %s" % (answer[:2], start[:2]))
+        first = self.look()
+        self.shell.run("banner")
+        if not self.until(lambda s: s.data != first.data and not self.feltpixels(s), 5):
+            self.keep(self.look(), "sigstop")
+            raise Failed("stopped by SIGSTOP: the VT does not show text written to it")
+        self.shell.run("cont")
+        if not self.until(lambda s: self.picture(s) == self.picture(before), 10):
+            self.keep(self.look(), "sigcont")
+            raise Failed("continued after SIGSTOP: the board is not back whole")
+        self.passed("SIGSTOP gives the console back, SIGCONT the board whole")
+
     def giveback(self, how, answer, start):
         """After the game ended: the modes as at boot, and the VT shows what is written to it."""
         mode, tio = answer[0], answer[1]
@@ -295,8 +330,26 @@ class Check:
             if not self.until(self.board, 60):
                 raise Failed("the board never showed for the %s run" % sig)
             self.giveback("SIG" + sig, self.shell.run("kill " + sig), start)
+        self.shell.run("start /game")
+        if not self.until(self.board, 60):
+            raise Failed("the board never showed for the run whose watcher is killed")
+        self.giveback("SIGKILL to the watcher", self.shell.run("killwatcher KILL"), start)
         self.shell.run("start /tmp")  # no sheet there
         self.giveback("the missing sheet", self.shell.run("wait"), start)
+
+
+    def stranger(self, start):
+        """A user in neither group: each refusal said once, no fallback claimed, all given back."""
+        answer = self.shell.run("stranger", timeout=60)
+        if len(answer) < 5:
+            raise Failed("a user in no group: no answer of the game (%s)" % " ".join(answer))
+        fb, card, instead = answer[:3]
+        if fb != "1" or card != "1":
+            raise Failed("a user in no group: the framebuffer's or the card's refusal was not told once "
+                         "(%s, %s)" % (fb, card))
+        if instead != "0":
+            raise Failed("a user in no group: a note says the picture went through the framebuffer")
+        self.giveback("a user in no group", answer[3:], start)
 
 
 def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work):
@@ -325,8 +378,11 @@ def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work
         shot = check.dealt()
         check.text(shot)
         check.switch(shot)
+        check.stop(shot, start)
         check.giveback("SIGTERM", shell.run("kill TERM"), start)
         check.ends(start)
+        if name == "bochs":
+            check.stranger(start)
         return check.ok, time.monotonic() - started
     finally:
         vm.kill()

@@ -68,5 +68,35 @@ for program in programs:
         if words == ["--b\udcff\x1b[2J"]:
             check(what, "\x1b" not in err and "--b\\xff\\x1b[2J" in err, repr(err))
 
+
+# --stats reads the player's folder under XDG_STATE_HOME and prints its table, or says there is
+# none yet, before the terminal or the screen is touched.
+def fnv(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+state = os.path.join(os.getcwd(), f"commandline-state-{os.getpid()}")
+os.environ["XDG_STATE_HOME"] = state
+body = (b"quorvane-stats 1\nbest 95\nlongest 2\nplayed 4\nrecent 17w 3l\nstreak 1\nwon 3\nwontime 400\n")
+for program in programs:
+    name = os.path.basename(program)
+    what = f"{name} --stats:"
+    code, out, err, same = run(program, ["--stats"])
+    check(what, code == 0 and same and "No games counted yet" in out and "\x1b" not in out, repr((code, out, err)))
+    os.makedirs(os.path.join(state, "quorvane"), exist_ok=True)
+    with open(os.path.join(state, "quorvane", "statistics"), "wb") as f:
+        f.write(body + b"sum %08x\n" % fnv(body))
+    code, out, err, same = run(program, ["--stats"])
+    for row in ("games played     4", "games won        3", "win rate         75%", "best time        1:35",
+                "average time     2:13", "current streak   1", "longest streak   2", "last deals       17 won, 3 lost"):
+        check(what, row in out, f"no row {row!r} in {out!r}")
+    check(what, code == 0 and same and "\x1b" not in out, repr((code, err)))
+    os.remove(os.path.join(state, "quorvane", "statistics"))
+    os.rmdir(os.path.join(state, "quorvane"))
+    os.rmdir(state)
+
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

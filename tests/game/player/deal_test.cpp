@@ -79,8 +79,11 @@ TEST(DealNumber, TheGameDealsTheNumberAskedFor) {
         ASSERT_EQ(run(m, s), 0);
         EXPECT_EQ(seen, p.layout);
         EXPECT_EQ(told, std::vector<word>{p.number});
-        EXPECT_EQ(game::player::endlines(), "Deal " + std::to_string(p.number) + ": quorvane --deal=" +
-                                                std::to_string(p.number) + " plays it again.\n");
+        std::string n = std::to_string(p.number);
+        EXPECT_NE(game::player::endlines().find("Deal " + n + " did not count (no move was made): quorvane --deal=" + n +
+                                                " plays it again.\n"),
+                  std::string::npos)
+            << game::player::endlines();
     }
 }
 
@@ -105,8 +108,8 @@ TEST(DealNumber, TheToldNumberPlaysTheGameAgain) {
     EXPECT_NE(told[0], told[1]);
     for (int k = 0; k < 2; k++) EXPECT_EQ(seen[size_t(k)], written(game::dealno::dealt(told[size_t(k)]))) << k;
     // the line at the end names the game in progress, the second
-    std::string last = "Deal " + std::to_string(told[1]) + ": quorvane --deal=" + std::to_string(told[1]);
-    EXPECT_EQ(game::player::endlines().rfind(last, 0), 0u) << game::player::endlines();
+    std::string last = "Deal " + std::to_string(told[1]) + " did not count";
+    EXPECT_NE(game::player::endlines().find(last), std::string::npos) << game::player::endlines();
 }
 
 TEST(DealNumber, TheOptionTakesOnlyANumberOfADeal) {

@@ -27,7 +27,7 @@ TEST(Waiting, TheTimeoutEndsJustPastTheChangeAndIsShort) {
     EXPECT_EQ(nat::idletimeout(999999), 1);     // 1 us: the millisecond after it
     EXPECT_EQ(nat::idletimeout(999000 - 1), 2);
     EXPECT_EQ(nat::idletimeout(800000), 201);
-    EXPECT_EQ(nat::idletimeout(0), 250);        // a whole second off: looked at again sooner
+    EXPECT_EQ(nat::idletimeout(0), 500);        // a whole second off: looked at again sooner
 }
 
 }  // namespace

@@ -490,6 +490,32 @@ TEST(ConsoleSession, ASwitchWhileStoppedIsSeenAtTheContinue) {
     }
 }
 
+// Started where no shell controls the group (by openvt), the kernel drops the game's SIGTSTP:
+// the game stops all the same, with the console given back.
+TEST(ConsoleSession, AStopWhereNoShellControlsTheGroupStillStops) {
+    machine box;
+    sim& m = box.m;
+    m.sig.orphaned = true;
+    snapshot before = snap(m);
+    stacked st(m);
+    int stops = 0;
+    m.onstop = [&](sim& mm) {
+        stops++;
+        expectsame(snap(mm), before, "while stopped");
+    };
+    bool graphics = false;
+    session(st.st, [&] {
+        return drawn([&] {
+            m.deliver(SIGTSTP);
+            nat::intr82();
+            graphics = m.con.kdmode == KD_GRAPHICS;
+        });
+    });
+    EXPECT_EQ(stops, 1) << "the game did not stop";
+    EXPECT_TRUE(graphics) << "continued, the console was not taken again";
+    expectsame(snap(m), before, "after the end");
+}
+
 // A continue with no stop before it changes nothing on the display; one after the console was
 // given back from outside (while the game was stopped by SIGSTOP) takes it again.
 TEST(ConsoleSession, AContinueTakesTheConsoleAgainOnlyWhenItWasGivenBack) {

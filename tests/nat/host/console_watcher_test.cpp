@@ -71,9 +71,10 @@ TEST(Watcher, EndsAsTheGameEndedEvenWithChildSignalsIgnored) {
 }
 
 // A SIGSTOP gives the game no chance to give anything back: the watcher has it stop itself
-// (SIGTSTP, and SIGCONT so that it runs to take it), unless the stop is over already (the
+// (SIGCONT so that it runs, then SIGTSTP, which a continue would have dropped), unless the stop is over already (the
 // whole job was stopped and continued meanwhile). A stop of the game's own stops the watcher
-// too, and its continue continues the game.
+// too, and its continue continues the game (passed on by its handler, and once more after).
+// Where no shell controls the group the game's own stop is a SIGSTOP too.
 TEST(Watcher, AStopFromOutsideBecomesTheGamesOwnStop) {
     struct row {
         const char* name;
@@ -82,9 +83,13 @@ TEST(Watcher, AStopFromOutsideBecomesTheGamesOwnStop) {
         bool stopsitself;
     };
     const row rows[] = {
-        {"SIGSTOP to the game", {W_STOPCODE(SIGSTOP), 0}, {{child, SIGTSTP}, {child, SIGCONT}}, false},
+        {"SIGSTOP to the game", {W_STOPCODE(SIGSTOP), 0}, {{child, SIGCONT}, {child, SIGTSTP}}, false},
         {"SIGSTOP that is over", {W_STOPCODE(SIGSTOP), continuedstatus, 0}, {}, false},
-        {"the game's own stop", {W_STOPCODE(SIGTSTP), 0}, {{child, SIGCONT}}, true},
+        {"the game's own stop", {W_STOPCODE(SIGTSTP), 0}, {{child, SIGCONT}, {child, SIGCONT}}, true},
+        {"SIGSTOP to the game in a group no shell controls",
+         {W_STOPCODE(SIGSTOP), W_STOPCODE(SIGSTOP), 0},
+         {{child, SIGCONT}, {child, SIGTSTP}, {child, SIGCONT}, {child, SIGCONT}},
+         true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

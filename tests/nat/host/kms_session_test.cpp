@@ -173,4 +173,63 @@ TEST(KmsSession, AMasterTakenWhileAwayFallsBackToTheFramebufferThroughTheSession
     EXPECT_NE(s.st->kms.notes().find("was taken by another program"), std::string::npos) << s.st->kms.notes();
 }
 
+// A card that lets the console go (the release signal arrives) at its n-th flip request.
+struct leavingcard : simkms {
+    sim& machine;
+    int leaveat = -1, asked = 0;
+    explicit leavingcard(sim& m) : simkms(m), machine(m) {}
+    int pageflip(std::uint32_t id, std::uint32_t fb) override {
+        if (asked++ == leaveat) machine.leave();
+        return simkms::pageflip(id, fb);
+    }
+};
+
+// The first two flips after a mode set are timed to learn whether the card waits for the
+// blank; a VT release that arrives between them says nothing about the card, and the flips
+// and their pace must be there again after the return.
+TEST(KmsSession, AReleaseWhileTheFirstFlipsAreTimedLeavesTheFlipsOn) {
+    for (bool paced : {false, true})
+        for (int at : {0, 1}) {
+            SCOPED_TRACE(std::string(paced ? "paced" : "unpaced") + ", release at flip " + std::to_string(at));
+            sim m{1920, 1080, 32};
+            m.fb.kind = sim::fbkind::drm;
+            leavingcard card{m};
+            card.paced = paced;
+            card.leaveat = at;
+            consolestack st(m, display::automatic, {&card}, false);
+            bool wasaway = false;
+            int flipped = 0;
+            std::uint64_t waited = 0;
+            std::uint32_t shown = 0;
+            kit::run(st.top(), [&]() -> word {
+                intr45(0x103);
+                intr82();
+                wasaway = m.con.away;
+                m.back();
+                intr82();
+                drawmarks();
+                intr99(0);
+                int before = card.flips;
+                intr41(20, 20, 5);
+                intr99(0);
+                intr98();  // on a paced card the flip before is still in flight here
+                intr98();
+                flipped = card.flips - before;
+                std::uint64_t t = m.clk.us;
+                intr98();
+                waited = m.clk.us - t;
+                std::uint32_t w = 0, h = 0;
+                auto px = card.screen(w, h);
+                shown = w == 800 ? px[20 * 800 + 20] & 0xFFFFFF : 0;
+                return 0;
+            });
+            st.session.restore();
+            EXPECT_TRUE(wasaway) << "the release did not come during the mode set";
+            EXPECT_GE(flipped, 1) << "page flips were turned off for the run";
+            EXPECT_EQ(shown, 0x123456u);
+            EXPECT_GE(waited, 16000u) << "the vertical sync lost its pace";
+            EXPECT_LE(waited, 16700u);
+        }
+}
+
 }  // namespace

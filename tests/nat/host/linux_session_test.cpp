@@ -240,6 +240,22 @@ TEST_F(Session, AStopGivesTheTerminalBackUntilTheJobContinues) {
     EXPECT_TRUE(restored());
 }
 
+// SIGSTOP to the game gives it no chance to answer: the watcher has it stop by SIGTSTP, so the
+// terminal is back by the time the shell has its prompt, and taken again at the continue.
+TEST_F(Session, ASigstopToTheGameGivesTheTerminalBackToo) {
+    start(waiter);
+    ASSERT_TRUE(ready()) << seen;
+    kill(game, SIGSTOP);
+    EXPECT_EQ(finish(), 1000 + SIGSTOP) << "the shell did not see the job stop";
+    EXPECT_TRUE(restored()) << "stopped from outside, the terminal stayed raw";
+    kill(program, SIGCONT);
+    kill(game, SIGCONT);
+    EXPECT_TRUE(restored(false)) << "continued, the game did not take the terminal again";
+    kill(game, SIGTERM);
+    EXPECT_EQ(finish(), 128 + SIGTERM);
+    EXPECT_TRUE(restored());
+}
+
 // With no watcher behind it, so that the game's own handling is what restores.
 TEST_F(Session, AnUncaughtExceptionGivesTheTerminalBack) {
     start(thrower, -1, false);

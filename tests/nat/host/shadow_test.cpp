@@ -231,6 +231,38 @@ TEST(Shadow, ADeviceThatRefusesTheRequestStillShowsItsPicture) {
     EXPECT_EQ(kit::between(m.term.output).find("Error"), std::string::npos);
 }
 
+// An EFI framebuffer: fixed at its 32-bit mode, with memory for that one page. The console's
+// own mode with two pages cannot be mapped there, so the shadow keeps them at mode 3 too, and
+// leaving the game reports no failed mapping.
+TEST(Shadow, AFixedFramebufferWithOnePageOfMemoryReportsNoFailedMapping) {
+    sim m(800, 600, 32);
+    m.fb.kind = sim::fbkind::fixed;
+    m.fb.memsize = m.fb.fix.smem_len = 800u * 600 * 4;
+    shadowed s(m);
+    bool on = false, stillon = false;
+    std::uint32_t shown = 0, cleared = 1;
+    kit::run(s, [&]() -> word {
+        intr45(0x103);
+        on = s.active();
+        intr90(5, 0x12, 0x34, 0x56);
+        intr41(10, 10, 5);
+        intr99(0);
+        shown = device(m, 10, 10);
+        intr45(3);
+        stillon = s.active();
+        intr99(0);
+        cleared = device(m, 10, 10);
+        return 0;
+    });
+    EXPECT_TRUE(on);
+    EXPECT_EQ(shown, 0x123456u);
+    EXPECT_TRUE(stillon);
+    EXPECT_EQ(cleared, 0u) << "mode 3's cleared page did not reach the device";
+    std::string out = kit::between(m.term.output);
+    EXPECT_EQ(out.find("Failed to mmap."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+}
+
 // A fatal error ends the program at the game's mode; the console writes the report over the
 // last picture, and giving the single page back at exit must not wipe the screen after it.
 TEST(Shadow, LeavingAtTheGamesModeKeepsTheScreen) {

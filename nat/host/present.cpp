@@ -1,0 +1,97 @@
+#include "nat/host/present.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nat {
+
+namespace {
+
+const std::uint8_t* rowof(const frameview& f, unsigned y) {
+    return f.mem + std::size_t(y + f.yoffset) * f.linelength;
+}
+
+}  // namespace
+
+bool presenter::look(const frameview& f) {
+    unsigned rb = f.width * (f.bits / 8);
+    if (rb != rowbytes || f.height != height) {
+        rowbytes = rb;
+        height = f.height;
+        shown.assign(std::size_t(rb) * height, 0);
+        whole = true;
+    }
+    for (int b = 0; b < screens; b++) {
+        if (stale[b].size() != height) {
+            stale[b].assign(height, 1);
+            lacking[b] = height;
+        }
+    }
+    // An idle game reads the clock all the time; comparing is far cheaper than converting, and
+    // a row is the unit that is converted.
+    for (unsigned y = 0; y < height; y++) {
+        std::uint8_t* keep = shown.data() + std::size_t(y) * rb;
+        const std::uint8_t* now = rowof(f, y);
+        if (!whole && std::memcmp(keep, now, rb) == 0) continue;
+        std::memcpy(keep, now, rb);
+        for (int b = 0; b < screens; b++)
+            if (!stale[b][y]) {
+                stale[b][y] = 1;
+                lacking[b]++;
+            }
+    }
+    if (whole) {
+        for (int b = 0; b < screens; b++) {
+            std::fill(stale[b].begin(), stale[b].end(), 1);
+            lacking[b] = height;
+        }
+        whole = false;
+    }
+    return lacking[onscreen()] > 0;
+}
+
+void presenter::written(int b) {
+    std::fill(stale[b].begin(), stale[b].end(), 0);
+    lacking[b] = 0;
+}
+
+void presenter::forget() {
+    shown.clear();
+    rowbytes = height = 0;
+    whole = true;
+}
+
+// Something drawn, or a colour or page changed, that the screen does not show yet.
+bool presenter::unshown() const {
+    frameview f{};
+    if (!visible(f)) return false;
+    if (whole || f.width * (f.bits / 8) != rowbytes || f.height != height) return true;
+    if (lacking[onscreen()] > 0) return true;
+    for (unsigned y = 0; y < height; y++)
+        if (std::memcmp(shown.data() + std::size_t(y) * rowbytes, rowof(f, y), rowbytes) != 0) return true;
+    return false;
+}
+
+// A present that found nothing to write leaves the pace alone: the first picture after a quiet
+// spell goes out at once.
+void presenter::pace(const timeval& t) {
+    std::uint64_t us = micros(t);
+    if (!older(us, last) || !older(us, looked)) return;
+    looked = us;
+    if (present()) last = us;
+}
+
+int presenter::beforewait(const timeval& t, int timeout_ms) {
+    std::uint64_t us = micros(t);
+    if (older(us, last)) {
+        looked = us;
+        if (present()) last = us;
+    }
+    if (!unshown()) return timeout_ms;
+    // Presented a moment ago: wake in time for the next, which shows what came after.
+    std::uint64_t left = last + interval > us ? last + interval - us : 0;
+    int ms = static_cast<int>((left + 999) / 1000);
+    return std::min(timeout_ms, ms);
+}
+
+}  // namespace nat
