@@ -181,7 +181,9 @@ TEST(KmsCases, AFallBackWhileTheSecondPageIsShownShowsTheSecondPage) {
 }
 
 // While the game waits for a click the host sleeps between rounds; a change drawn at any moment
-// of the frame still reaches the monitor within one frame.
+// still reaches the monitor within one frame, the one drawn just after a present too (the wait
+// then ends in time for the next). The monitor is looked at as each wait begins (a wait follows
+// the present before it) and after each round.
 TEST(KmsCases, AChangeDrawnWhileTheGameWaitsReachesTheMonitorWithinAFrame) {
     for (bool paced : {false, true}) {
         SCOPED_TRACE(paced ? "flips paced by the blank" : "flips not paced");
@@ -189,6 +191,13 @@ TEST(KmsCases, AChangeDrawnWhileTheGameWaitsReachesTheMonitorWithinAFrame) {
         g.card.paced = paced;
         kmshost k(g.card, g.shadow);
         std::vector<std::uint64_t> late;
+        std::uint32_t want = 0;
+        unsigned wx = 10;
+        std::uint64_t at = 0, seen = 0;
+        auto shown = [&] { return monitor(g.card, wx, 10) == want; };
+        g.m.onidle = [&](sim& mm) {
+            if (at && !seen && shown()) seen = mm.clk.us;
+        };
         int idle = 0;
         kit::run(k, [&]() -> word {
             intr45(0x103);
@@ -200,23 +209,40 @@ TEST(KmsCases, AChangeDrawnWhileTheGameWaitsReachesTheMonitorWithinAFrame) {
                     intr33();
                     intr82();
                 }
-                word colour = n % 2 ? 5 : 0;
-                intr41(10, 10, colour);
-                std::uint64_t at = g.m.clk.us;
-                std::uint32_t want = colour ? 0x123456u : 0;
-                while (monitor(g.card, 10, 10) != want && g.m.clk.us - at < 2000000) {
-                    intr86();
-                    intr33();
-                    intr82();
+                // A change after a quiet while, and one drawn at once after the clock read
+                // that showed the first: the wait that follows must end in time for the next
+                // present.
+                for (unsigned x : {10u, 12u}) {
+                    word colour = n % 2 ? 0 : 5;  // each draw changes the point
+                    want = colour ? 0x123456u : 0;
+                    wx = x;
+                    intr41(word(x), 10, colour);
+                    at = g.m.clk.us;
+                    seen = 0;
+                    // The first looked for with the clock alone read, so that no round is
+                    // idle between its present and the second's drawing.
+                    while (x == 10 && !seen && g.m.clk.us - at < 2000000) {
+                        intr82();
+                        if (shown()) seen = g.m.clk.us;
+                    }
+                    while (!seen && g.m.clk.us - at < 2000000) {
+                        intr86();
+                        intr33();
+                        intr82();
+                        if (!seen && shown()) seen = g.m.clk.us;
+                    }
+                    late.push_back(seen ? seen - at : 2000000);
+                    at = 0;
                 }
-                late.push_back(g.m.clk.us - at);
             }
             idle = g.m.wait.idle - idlestart;
             return 0;
         });
-        ASSERT_EQ(late.size(), 40u);
+        g.m.onidle = nullptr;
+        ASSERT_EQ(late.size(), 80u);
         EXPECT_GT(idle, 40) << "the rounds did not wait";
-        for (std::size_t n = 0; n < late.size(); n++) EXPECT_LE(late[n], 16667u + 1000) << "change " << n;
+        for (std::size_t n = 0; n < late.size(); n++)
+            EXPECT_LE(late[n], 16667u + 1000) << "change " << n / 2 << (n % 2 ? ", the one just after a present" : "");
     }
 }
 
