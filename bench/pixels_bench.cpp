@@ -159,7 +159,7 @@ double countstores() {
 }
 
 const bench::count counts[] = {
-    {"scalarstore8", "scalar byte stores over the screen", "point", countstores, 5},
+    {"scalarstore8", "scalar byte stores over the screen", "point", countstores, 0},
     {"plot8", "intr41 at depth 8 (goal: 3 x scalar stores)", "point", countplot, 3, "scalarstore8"},
 };
 

@@ -153,13 +153,17 @@ bool reportcounts() {
             continue;
         }
         double per = f->second.instructions / f->second.units, goal = c.goal;
+        std::string what = c.what + ", per " + c.unit;
+        if (goal <= 0) {  // a reference that others are held against
+            std::printf("%-52s %14.0f %9.2f\n", what.c_str(), f->second.instructions, per);
+            continue;
+        }
         if (!c.against.empty()) {
             auto a = got.find(c.against);
             goal = a == got.end() || a->second.units <= 0 ? 0 : c.goal * a->second.instructions / a->second.units;
         }
         bool within = per <= goal;
         ok = ok && within;
-        std::string what = c.what + ", per " + c.unit;
         std::printf("%-52s %14.0f %9.2f %9.2f %9s\n", what.c_str(), f->second.instructions, per, goal,
                     within ? "within" : "OVER");
     }

@@ -22,7 +22,8 @@ struct ratio {
 // An instruction count, taken under callgrind: run() prepares what it needs, brackets the work
 // it measures with counton() and countoff(), and returns how many units (points, bytes) that
 // work did. The figure is instructions per unit. The goal is a number of instructions per
-// unit, or, with against naming another count, a multiple of that count's figure.
+// unit, or, with against naming another count, a multiple of that count's figure; a goal of
+// 0 makes the count a reference only.
 struct count {
     count(const char* name, const char* what, const char* unit, std::function<double()> run, double goal,
           const char* against = nullptr);

@@ -80,6 +80,7 @@ struct dseg {
     byte dtime[8] = {};         // date and time record of intr95
     byte round = 0;             // what the polls since the last mouse poll found (waiting.cpp)
     word lastcount = 0;         // the microsecond count the clock last gave
+    byte clockreads = 0;        // clock reads in a row with no other poll or delay between (waiting.cpp)
 
     // ---- screen ----
     scrfields scr;              // the fields intr97 hands out, in their fixed order

@@ -60,12 +60,17 @@ void openi1();
 // The polling loops run mouse, key and clock polls in turn; when one whole round found
 // nothing, the next mouse poll first waits for input or the clock's next second.
 enum : byte { foundnomouse = 1, foundnokey = 2, readclock = 4, delayed = 8 };
-inline void noted(byte what) { ds.round = static_cast<byte>(ds.round | what); }
-inline void found() { ds.round = 0; }
+inline void noted(byte what) {
+    ds.round = static_cast<byte>(ds.round | what);
+    if (what != readclock) ds.clockreads = 0;
+}
+inline void found() { ds.round = 0, ds.clockreads = 0; }
 bool idleround(byte round);     // the round found no packet, no key, and read the clock only
 std::int64_t untilnextsecond(word count);  // microseconds until count / 10^6 changes
-int idletimeout(word count);    // milliseconds from count to just past that, at most 250
+int idletimeout(word count);    // milliseconds from count to just past that, at most 1001
 void idle();                    // waits when the round was idle; starts the next round
+word clockcount();              // the microsecond count, read as intr82 reads it, and kept
+void clockwait();               // a clock read after many in a row with nothing between: sleeps
 constexpr word spinus = 300;    // a delay spins only its last stretch, after a sleep
 
 // ---- file device (core/files.cpp) ----

@@ -15,7 +15,7 @@ namespace {
 nat::window* shown = nullptr;  // the window whose title tells the deal's number
 
 void retitle(nat::word number) {
-    if (shown) shown->retitle("Quorvane Solitaire - deal " + std::to_string(number));
+    if (shown) shown->retitle(std::string(nat::window::name) + " - deal " + std::to_string(number));
 }
 
 }  // namespace

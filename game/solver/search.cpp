@@ -100,6 +100,7 @@ struct step {
 struct undo {
     std::uint8_t run;   // cards moved to a column, or the card sent home
     bool flipped;       // the card above the source slot was turned
+    std::uint64_t a, b, ka[2], kb[2];  // the hashes before the move: the position's, the two columns'
 };
 
 // Ties in the order are broken by a generator of the search's own: the first run keeps the
@@ -159,7 +160,7 @@ int generate(const board& bd, step* out, shuffle& r) {
 }
 
 undo make(board& bd, const step& s) {
-    undo u{0, false};
+    undo u{0, false, bd.a, bd.b, {bd.ka[s.c], s.d == home ? 0 : bd.ka[s.d]}, {bd.kb[s.c], s.d == home ? 0 : bd.kb[s.d]}};
     int c = s.c, i = s.i;
     if (s.d == home) {
         int card = bd.cell[c][i];
@@ -210,9 +211,13 @@ void unmake(board& bd, const step& s, const undo& u) {
         }
         bd.len[c] = static_cast<std::uint8_t>(i + u.run);
         bd.len[d] = static_cast<std::uint8_t>(from);
-        bd.hashcolumn(d);
+        bd.ka[d] = u.ka[1];
+        bd.kb[d] = u.kb[1];
     }
-    bd.hashcolumn(c);
+    bd.ka[c] = u.ka[0];
+    bd.kb[c] = u.kb[0];
+    bd.a = u.a;
+    bd.b = u.b;
 }
 
 struct frame {
@@ -222,11 +227,11 @@ struct frame {
 };
 
 
-// One depth-first run from bd with a fresh table: won (with the line), lost when it saw every
+// One depth-first run from bd, with nothing seen yet: won (with the line), lost when it saw every
 // position that can be reached, unknown when it spent its budget or was stopped.
-outcome run(board& bd, std::uint64_t budget, std::uint64_t seed, const limits& lim, answer& ans) {
+outcome run(board& bd, std::uint64_t budget, std::uint64_t seed, const limits& lim, seen& table, answer& ans) {
     shuffle r{seed};
-    seen table(lim.tablebytes);
+    table.next();
     table.insert(bd.a, bd.b);
     std::vector<frame> stack(1);
     stack.reserve(256);
@@ -270,7 +275,7 @@ outcome run(board& bd, std::uint64_t budget, std::uint64_t seed, const limits& l
     // stopped just after the move of the frame on top
     for (; !stack.empty(); stack.pop_back()) unmake(bd, stack.back().moves[stack.back().next - 1], stack.back().u);
     ans.nodes += std::min(nodes, budget);
-    ans.tablebytes = std::max(ans.tablebytes, table.peakbytes());
+    ans.tablebytes = table.peakbytes();
     return result;
 }
 
@@ -300,10 +305,11 @@ answer solve(const layout& l, const limits& lim) {
         return ans;
     }
     constexpr std::uint64_t unit = 1000;
+    seen table(lim.tablebytes);
     for (std::uint64_t k = 1; ans.nodes < lim.nodes; k++) {
         if (lim.stop && lim.stop->load(std::memory_order_relaxed)) break;
         std::uint64_t budget = std::min(unit * luby(k), lim.nodes - ans.nodes);
-        outcome o = run(bd, budget, k == 1 ? 0 : 0x9e3779b97f4a7c15ull * k, lim, ans);
+        outcome o = run(bd, budget, k == 1 ? 0 : 0x9e3779b97f4a7c15ull * k, lim, table, ans);
         if (o != outcome::unknown) {
             ans.result = o;
             break;

@@ -1,5 +1,11 @@
 #include "game/solver/worker.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace solver {
 
 worker::~worker() {
@@ -58,6 +64,11 @@ void worker::hold(bool on) {
 }
 
 void worker::loop() {
+#ifdef __linux__
+    // On a single core (a Pi Zero) the search gives way to the game's own thread, whose pointer
+    // and clock must not wait for it; Linux keeps a nice value per thread.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
     std::unique_lock<std::mutex> g(m);
     for (;;) {
         cv.wait(g, [this] { return asked || quit; });

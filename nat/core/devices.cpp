@@ -126,7 +126,7 @@ void intr12b(const char* s) {
 }
 
 namespace {
-__attribute__((noinline)) word chinany() { return chin(); }
+__attribute__((noinline, cold)) word chinany() { return chin(); }
 }  // namespace
 
 // The file device is read straight, without the table, so that its common case is drawn

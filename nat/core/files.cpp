@@ -88,7 +88,7 @@ namespace {
 
 // Every read the common case does not take: a buffer to fill, the end of the file, a failed
 // read, unbuffered input.
-__attribute__((noinline)) word chin3any() {
+__attribute__((noinline, cold)) word chin3any() {
     if (ds.inbufflg == 'I') {
         if (ds.ininx >= ds.inbufsiz) {
             long got = hw().fileread(ds.infd, ds.inbuf, bufsize);

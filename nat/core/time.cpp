@@ -3,11 +3,18 @@
 
 namespace nat {
 
-word intr82() {
+word clockcount() {
     timeval t = hw().now();
     ds.lastcount = wadd(wmul(static_cast<word>(t.tv_sec), 1000000), static_cast<word>(t.tv_usec));
-    noted(readclock);
     return ds.lastcount;
+}
+
+word intr82() {
+    clockwait();
+    word c = clockcount();
+    noted(readclock);
+    if (ds.clockreads < 255) ds.clockreads++;
+    return c;
 }
 
 // Sleeps until shortly before the end and polls the clock for the rest, so the delay ends
@@ -16,9 +23,9 @@ word intr82() {
 // lasts as long as any other. Clock and sleep go through the runtime's host, so a decorator
 // that passes the delay on still sees every read.
 void host::delay(std::int32_t us) {
-    word start = intr82();
+    word start = clockcount();
     if (us > spinus) hw().nap(us - spinus);
-    while (wsub(intr82(), start) < us) {
+    while (wsub(clockcount(), start) < us) {
     }
 }
 

@@ -22,28 +22,32 @@ void argbmap(const frameview& f, std::uint32_t* lut) {
     for (int i = 0; i < 256; i++) lut[i] = rgb(f.red[i] >> 8, f.green[i] >> 8, f.blue[i] >> 8);
 }
 
-// The first n pixels of visible line y as ARGB words.
-void argbrow(const frameview& f, const std::uint32_t* lut, unsigned y, unsigned n, std::uint32_t* o) {
+// The first n pixels of visible line y as ARGB words, each handed to put(x, word).
+template <class sink> void eachargb(const frameview& f, const std::uint32_t* lut, unsigned y, unsigned n, sink put) {
     const std::uint8_t* row = f.mem + std::size_t(y + f.yoffset) * f.linelength;
     switch (f.bits) {
     case 8:
-        for (unsigned x = 0; x < n; x++) o[x] = lut[row[x]];
+        for (unsigned x = 0; x < n; x++) put(x, lut[row[x]]);
         break;
     case 16:
         for (unsigned x = 0; x < n; x++) {
             std::uint16_t p;
             std::memcpy(&p, row + 2 * x, 2);
-            o[x] = from565(p);
+            put(x, from565(p));
         }
         break;
     default:
         for (unsigned x = 0; x < n; x++) {
             std::uint32_t p;
             std::memcpy(&p, row + 4 * x, 4);
-            o[x] = 0xFF000000u | (p & 0xFFFFFFu);
+            put(x, 0xFF000000u | (p & 0xFFFFFFu));
         }
         break;
     }
+}
+
+void argbrow(const frameview& f, const std::uint32_t* lut, unsigned y, unsigned n, std::uint32_t* o) {
+    eachargb(f, lut, y, n, [o](unsigned x, std::uint32_t v) { o[x] = v; });
 }
 
 std::uint16_t to565(std::uint32_t p) {
@@ -69,23 +73,21 @@ bool convert(const frameview& f, const framedest& d, const std::uint8_t* rows) {
     unsigned h = f.height < d.height ? f.height : d.height;
     unsigned dx = (d.width - w) / 2, dy = (d.height - h) / 2;
     std::uint32_t lut[256];
-    if (f.bits == 8) argbmap(f, lut);
-    std::vector<std::uint32_t> line(w);
+    if (f.bits == 8 && d.bits != 8) argbmap(f, lut);
     for (unsigned y = 0; y < h; y++) {
         if (rows && !rows[y]) continue;
         std::uint8_t* o = d.mem + std::size_t(y + dy) * d.linelength + std::size_t(dx) * (d.bits / 8);
         if (d.bits == 8) {
             std::memcpy(o, f.mem + std::size_t(y + f.yoffset) * f.linelength, w);
-            continue;
-        }
-        argbrow(f, lut, y, w, line.data());
-        if (d.bits == 32) {
-            std::memcpy(o, line.data(), std::size_t(w) * 4);
-            continue;
-        }
-        for (unsigned x = 0; x < w; x++) {
-            std::uint16_t p = to565(line[x]);
-            std::memcpy(o + 2 * x, &p, 2);
+        } else if (d.bits == 32) {
+            // Device lines need not be aligned for words: each pixel is stored bytewise, which
+            // the compiler makes one store.
+            eachargb(f, lut, y, w, [o](unsigned x, std::uint32_t v) { std::memcpy(o + 4 * std::size_t(x), &v, 4); });
+        } else {
+            eachargb(f, lut, y, w, [o](unsigned x, std::uint32_t v) {
+                std::uint16_t p = to565(v);
+                std::memcpy(o + 2 * std::size_t(x), &p, 2);
+            });
         }
     }
     return true;

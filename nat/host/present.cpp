@@ -11,6 +11,23 @@ const std::uint8_t* rowof(const frameview& f, unsigned y) {
     return f.mem + std::size_t(y + f.yoffset) * f.linelength;
 }
 
+// Rows are compared a band at a time where the frame's rows lie packed like the copy's: one
+// long comparison costs a fraction of many short ones, and most bands of a picture are as
+// they were.
+constexpr unsigned band = 16;
+
+// The first row at or after y, of n, that may differ from the copy: where a band is the same
+// as the copy, all its rows are.
+unsigned suspect(const frameview& f, const std::uint8_t* copy, unsigned rb, unsigned y, unsigned n) {
+    if (f.linelength != rb) return y;
+    while (y < n) {
+        unsigned k = n - y < band ? n - y : band;
+        if (std::memcmp(copy + std::size_t(y) * rb, rowof(f, y), std::size_t(k) * rb) != 0) return y;
+        y += k;
+    }
+    return n;
+}
+
 }  // namespace
 
 bool presenter::look(const frameview& f) {
@@ -29,7 +46,13 @@ bool presenter::look(const frameview& f) {
     }
     // An idle game reads the clock all the time; comparing is far cheaper than converting, and
     // a row is the unit that is converted.
-    for (unsigned y = 0; y < height; y++) {
+    for (unsigned y = 0, end = 0; y < height; y++) {
+        if (!whole && y >= end) {
+            // The band from the first row that may differ is looked at row by row.
+            y = suspect(f, shown.data(), rb, y, height);
+            end = y + band;
+            if (y >= height) break;
+        }
         std::uint8_t* keep = shown.data() + std::size_t(y) * rb;
         const std::uint8_t* now = rowof(f, y);
         if (!whole && std::memcmp(keep, now, rb) == 0) continue;
@@ -67,7 +90,7 @@ bool presenter::unshown() const {
     if (!visible(f)) return false;
     if (whole || f.width * (f.bits / 8) != rowbytes || f.height != height) return true;
     if (lacking[onscreen()] > 0) return true;
-    for (unsigned y = 0; y < height; y++)
+    for (unsigned y = suspect(f, shown.data(), rowbytes, 0, height); y < height; y++)
         if (std::memcmp(shown.data() + std::size_t(y) * rowbytes, rowof(f, y), rowbytes) != 0) return true;
     return false;
 }

@@ -81,7 +81,7 @@ void intr40() {
 namespace {
 
 // Every point the common case does not take: clipping, the other depth codes, no frame.
-__attribute__((noinline)) void plotany(word x, word y, word colour) {
+__attribute__((noinline, cold)) void plotany(word x, word y, word colour) {
     ds.plots++;
     ds.scr.penx = x;
     ds.scr.peny = y;

@@ -7,6 +7,13 @@ target_link_libraries(window-reference PRIVATE game nat nat_sim)
 # own rendering. Skipped (status 77) only when there is no Xvfb to run it on. Native builds only:
 # the cross presets build no window.
 if(TARGET quorvane-window)
+  # With no display at all SDL would open an invisible window on its offscreen driver; the
+  # player is told instead, with status 1.
+  add_test(NAME window.nodisplay
+           COMMAND sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \"$1\"; echo \"status $?\""
+                   sh $<TARGET_FILE:quorvane-window>)
+  set_tests_properties(window.nodisplay PROPERTIES TIMEOUT 20 ENVIRONMENT ASAN_OPTIONS=detect_leaks=0
+    PASS_REGULAR_EXPRESSION "quorvane-window: no window could be opened: there is no display \\(neither DISPLAY nor WAYLAND_DISPLAY is set\\)\nstatus 1\n")
   find_package(Python3 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
     add_test(NAME e2e.window_play

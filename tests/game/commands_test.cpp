@@ -274,8 +274,8 @@ TEST(Clock, MinutesAndSeconds) {
         return false;
     });
     // Each second counted costs the second let pass and the idle wait it was let pass in (at
-    // most half a second).
-    EXPECT_EQ(run(m, s, 1200), 0);
+    // most a second).
+    EXPECT_EQ(run(m, s, 1500), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"0:00", "0:59", "1:00", "10:00"}));
 }
 
@@ -322,10 +322,10 @@ TEST(Clock, StartsOnASecondAndCountsOneAfterALongRedraw) {
             };
         });
     movefour(s);
-    // a few polls later, each of which has looked at the clock
+    // at the next poll, after a round that has looked at the clock (an idle wait would go on
+    // to the next second)
     std::uint64_t t1 = 0;
     s.at([&](nat::sim& mm) { t1 = mm.clk.us; }).when([&](nat::sim& mm) {
-        if (mm.clk.us < t1 + 500) return false;
         EXPECT_EQ(clocksecond(t1), clocksecond(mm.clk.us));
         EXPECT_EQ(game::g.elapsed, e0 + 1) << "five seconds of redraw count as one";
         EXPECT_EQ(clocktext(mm), "0:0" + std::to_string(e0 + 1));

@@ -71,4 +71,32 @@ TEST(Waiting, ThePauseAfterARefusalSleeps) {
     EXPECT_GT(napped, lasted * 9 / 10) << "the pause was spent polling the clock";
 }
 
+// A new game starts its clock as a second begins, reading the clock until its second
+// changes: that stretch is slept through, not read away.
+TEST(Waiting, TheClockStartSleepsToTheSecond) {
+    workdir w("waitclockstart");
+    nat::sim m;
+    m.setclock(1000, 100000);
+    script s;
+    delays d;
+    std::uint64_t reads = 0, napped = 0, from = 0;
+    d.also = [&](nat::sim& mm, std::int32_t us) {  // the last one before the prompt is the deal's last
+        reads = mm.clk.reads;
+        napped = mm.wait.napus;
+        from = mm.clk.us + std::uint64_t(us);
+    };
+    d.attach(m);
+    s.assoonas([&](nat::sim& mm) {
+        if (message(mm) != "Click on a card to move     ") return false;
+        d.also = nullptr;
+        EXPECT_EQ(clocktext(mm), "0:00");
+        EXPECT_LT(mm.clk.us % second, 2000u) << "the clock started as its second began";
+        EXPECT_GT(mm.clk.us - from, 10000u) << "the deal ended just before a second: nothing to wait for";
+        EXPECT_GT(mm.wait.napus - napped, (mm.clk.us - from) * 9 / 10) << "the clock start read its second away";
+        EXPECT_LT(mm.clk.reads - reads, 50u) << "clock reads from the deal's last pause to the prompt (spinning: thousands)";
+        return true;
+    });
+    EXPECT_EQ(run(m, s), 0);
+}
+
 }  // namespace

@@ -136,12 +136,12 @@ TEST(Win, AllCardsFlyWhenNothingIsPressed) {
         .at([](nat::sim& mm) { click(mm, colx(0), sloty(0, 0)); })
         .when([&](nat::sim& mm) {
             if (message(mm) != second) return false;
-            clockatwin = clocktext(mm);
             click(mm, 60, homey(3));
             return true;
         })
         .assoonas([&](nat::sim& mm) {
             if (message(mm) != won) return false;
+            clockatwin = clocktext(mm);
             seed0 = nat::ds.seed;
             return true;
         })

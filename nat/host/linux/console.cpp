@@ -96,8 +96,8 @@ void console::restore() {
     // The terminal's modes first: after the watcher is killed outright the shell takes the
     // terminal back at once, and its line editor keeps whatever modes it finds then. The game
     // is by then in a background group that the terminal refuses (EIO, or a stop) unless
-    // SIGTTOU is ignored.
-    // A hung-up descriptor (the watcher led the terminal's session) is replaced by a new one.
+    // SIGTTOU is ignored; or, where the watcher led the terminal's session, the terminal was
+    // hung up, and only a descriptor opened anew answers.
     if (state.tty) {
         in.onsignal(SIGTTOU, SIG_IGN, true);
         if (in.tcset(state.tio) != 0 && in.reopen() == 0) in.tcset(state.tio);
@@ -119,14 +119,13 @@ void console::restore() {
 
 // The console's own mode, pan and colours on the device.
 void console::putconsole() {
-    const consolestate& state = sig.saved;
-    if (state.fbfd < 0) return;
-    if (state.havevar) {
-        fb_var_screeninfo v = state.var;
-        in.fbputvar(state.fbfd, v);
-        in.fbpan(state.fbfd, state.var);
-    }
     consolestate& s = sig.saved;
+    if (s.fbfd < 0) return;
+    if (s.havevar) {
+        fb_var_screeninfo v = s.var;
+        in.fbputvar(s.fbfd, v);
+        in.fbpan(s.fbfd, s.var);
+    }
     fb_cmap c = cmapof(s.cmaplen, s.red, s.green, s.blue);
     if (s.cmaplen && in.fbputcmap(s.fbfd, c) != 0 && s.cmaplen > 16) {
         c.len = 16;
@@ -220,9 +219,9 @@ void console::service() {
     }
 }
 
-// The release is answered at once: the picture goes on in memory the screen does not show, and
-// the device gets the console's own mode for the other VT. A release signal with no switch
-// waiting is refused by the kernel: then the game shows on as before.
+// The release is answered at once: the picture goes on in memory the screen does not show. A
+// release signal with no switch waiting is refused by the kernel: then the game shows on as
+// before.
 void console::leaving() {
     if (!ours() || sig.away) {
         in.vtreldisp(1);
@@ -230,14 +229,15 @@ void console::leaving() {
     }
     aside();
     runhooks(&consolehooks::release);
-    if (game.havevar) putconsole();
-    if (in.vtreldisp(1) == 0) {
-        sig.away = true;
+    if (in.vtreldisp(1) != 0) {
+        back();
+        runhooks(&consolehooks::acquire);
         return;
     }
-    putgame();
-    back();
-    runhooks(&consolehooks::acquire);
+    sig.away = true;
+    // The other VT shows now, in whatever mode the device has: one made for the switch (its first
+    // showing) takes the game's, and a driver may keep it in any case. The console's goes back.
+    if (game.havevar) putconsole();
 }
 
 // Nothing is put back by the kernel: mode, colours, pan and the whole picture are ours to show.
@@ -251,9 +251,10 @@ void console::coming() {
     runhooks(&consolehooks::acquire);
 }
 
-// A continue with no stop of ours before it: the game was stopped from outside (SIGSTOP) and the
-// watcher gave the console back meanwhile, or nothing happened to the console at all. Only the
-// first is answered, by taking it again.
+// A continue with no stop of ours before it: the game was stopped from outside (SIGSTOP, with
+// no watcher to turn it into a stop of ours) and another process gave the console back
+// meanwhile, or nothing happened to the console at all. Only the first is answered, by taking
+// the console again.
 void console::resumed() {
     if (!sig.taken || sig.givenback) return;
     int mode = 0;

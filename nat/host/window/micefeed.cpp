@@ -38,6 +38,10 @@ packet micefeed::step(int dx, int dy, int buttons) {
     return {flags, static_cast<std::uint8_t>(dx & 0xFF), static_cast<std::uint8_t>(dy & 0xFF)};
 }
 
+bool micefeed::owed() const {
+    return !changes.empty() || target.x != mx || target.y != my || target.buttons != sent;
+}
+
 bool micefeed::next(packet& p) {
     for (;;) {
         const goal& g = changes.empty() ? target : changes.front();

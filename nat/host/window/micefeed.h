@@ -24,6 +24,9 @@ public:
     void press(int x, int y, int buttons);
     // The next packet to read; false when the runtime's position and buttons are the player's.
     bool next(packet& p);
+    // True when next may have a packet: the runtime's position or buttons are not yet the
+    // player's, or a button change waits to be delivered.
+    bool owed() const;
 
     // The runtime's position once it has read every packet made so far, y from the top.
     int x() const { return mx; }

@@ -4,22 +4,24 @@
 #include "nat/host/window/keys.h"
 #include "nat/nat.h"
 
+#include <strings.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace nat {
 
 namespace {
 
-constexpr std::uint64_t pumpgap = 2000;   // us between event pumps: the game polls far more often
-constexpr std::uint64_t framegap = 16667; // us between pictures: about 60 a second
-
-std::uint64_t steady() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
+// Microseconds between event pumps from the polls: the game polls far more often, and a key or
+// click must still be seen within a millisecond of SDL having it.
+constexpr std::uint64_t pumpgap = 500;
+constexpr std::uint64_t framegap = 16667;  // us between pictures: about 60 a second
 
 // SDL's button numbers as the packet's bits.
 int buttonbit(int sdlbutton) {
@@ -29,6 +31,48 @@ int buttonbit(int sdlbutton) {
     case SDL_BUTTON_MIDDLE: return 4;
     default: return 0;
     }
+}
+
+// True when SDL_VIDEODRIVER (a name, or names separated by commas) names driver.
+bool asked(const char* driver) {
+    const char* list = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::size_t n = std::strlen(driver);
+    for (const char* p = list; p && *p;) {
+        const char* end = std::strchr(p, ',');
+        std::size_t len = end ? std::size_t(end - p) : std::strlen(p);
+        if (len == n && strncasecmp(p, driver, n) == 0) return true;
+        p = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+// SDL falls back on these when no display can be reached; a window there is seen by nobody.
+bool unseen(const char* driver) {
+    return driver && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
+}
+
+std::string nodisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!w || !*w)) return "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    std::string r = "no display could be reached (";
+    if (x && *x) r += std::string("DISPLAY=") + x;
+    if (x && *x && w && *w) r += ", ";
+    if (w && *w) r += std::string("WAYLAND_DISPLAY=") + w;
+    return r + ")";
+}
+
+// The picture changes a few times a second at most, so SDL's own software renderer draws it,
+// without a GL context: on a desktop with no GPU (or a virtual X server) that would be a
+// software rasterizer whose pool of threads every present wakes, one per core. Where the window
+// has no surface of its own (Wayland) SDL's first renderer does; SDL_RENDER_DRIVER and
+// SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
+SDL_Renderer* renderer(SDL_Window* win) {
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        if (SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE)) return r;
+    }
+    return SDL_CreateRenderer(win, -1, 0);
 }
 
 }  // namespace
@@ -49,9 +93,14 @@ bool window::open() {
         reason = SDL_GetError();
         return false;
     }
-    win = SDL_CreateWindow("Quorvane Solitaire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
+    if (const char* d = SDL_GetCurrentVideoDriver(); unseen(d) && !asked(d)) {
+        reason = nodisplay();
+        SDL_Quit();
+        return false;
+    }
+    win = SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (win) ren = SDL_CreateRenderer(win, -1, 0);
+    if (win) ren = renderer(win);
     if (!win || !ren) {
         reason = SDL_GetError();
         if (win) SDL_DestroyWindow(win);
@@ -88,10 +137,7 @@ int window::miceread(int fd, std::uint8_t* buf, int n) {
     quitcheck();
     if (mice.packets.empty()) {
         packet p;
-        if (feed.next(p))
-            mice.packets.push_back(p);
-        else
-            SDL_Delay(1);  // the game polls in a busy loop; give the processor back while idle
+        if (feed.next(p)) mice.packets.push_back(p);
     }
     return sim::miceread(fd, buf, n);
 }
@@ -101,7 +147,7 @@ int window::readbyte(std::uint8_t& c) {
         pump();
         quitcheck();
         if (!term.input.empty() || quitsent) break;
-        SDL_WaitEventTimeout(nullptr, 5);
+        rest(steadyus() + 1000000, -1, true);
     }
     return sim::readbyte(c);
 }
@@ -137,6 +183,75 @@ timeval window::now() {
 
 void window::localtime(std::time_t t, std::tm& out) { localtime_r(&t, &out); }
 
+// ---- waiting: asleep in SDL's own wait for events ----
+
+int window::idlewait(int micefd, int timeout_ms) {
+    std::uint64_t end = steadyus() + std::uint64_t(std::max(timeout_ms, 0)) * 1000;
+    return rest(end, micefd, true) ? 1 : 0;
+}
+
+void window::nap(int us) {
+    if (us > 0) rest(steadyus() + std::uint64_t(us), -1, false);
+}
+
+// Input the game has not yet read: a byte, a mouse packet owed (when it reads the mouse), or
+// the close it must be told of.
+bool window::ready(int micefd) const {
+    if (!term.input.empty() || (closed && !quitsent)) return true;
+    return micefd >= 0 && (!mice.packets.empty() || feed.owed());
+}
+
+// Waits for events until end, handling each as it comes, and presents a changed picture as soon
+// as one is due, so that nothing drawn waits longer than a frame to be seen. With wake, returns
+// true at once when the game has input to read (the idle wait); else sleeps to the end (a
+// delay's nap), which it may overshoot by the wake-up's own lateness only. An idle wait may end
+// up to a millisecond late, so that it is one wake-up and not a second for the rest.
+bool window::rest(std::uint64_t end, int micefd, bool wake) {
+    if (!win) {
+        std::uint64_t t = steadyus();
+        if (t < end) {
+            timespec ts{long((end - t) / 1000000), long((end - t) % 1000000) * 1000};
+            nanosleep(&ts, nullptr);
+        }
+        return false;
+    }
+    for (;;) {
+        drain();
+        if (wake && ready(micefd)) return true;
+        std::uint64_t t = steadyus(), until = end;
+        if (dirty()) {
+            if (t - shows.last >= framegap) {
+                present();
+                t = steadyus();
+            } else {
+                until = std::min(until, shows.last + framegap);
+            }
+        }
+        if (t >= end) return false;
+        if (until <= t) continue;
+        std::uint64_t us = until - t;
+        if (wake) us = (us + 999) / 1000 * 1000;
+        SDL_Event e;
+        shows.waits++;
+        if (waitevent(e, us)) handle(e);
+    }
+}
+
+std::uint64_t window::steadyus() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// SDL waits in whole milliseconds: the rest of one is slept here, after a look at the queue.
+bool window::waitevent(SDL_Event& e, std::uint64_t us) {
+    if (us >= 1000) return SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::uint64_t>(us / 1000, 1u << 30))) == 1;
+    if (SDL_PollEvent(&e) == 1) return true;
+    if (us == 0) return false;
+    timespec ts{0, long(us) * 1000};
+    nanosleep(&ts, nullptr);
+    return SDL_PollEvent(&e) == 1;
+}
+
 // The unwind is thrown once, from a poll of the mouse or the keyboard: those come only from the
 // application's own loops, inside nat::run's catch. The clock is also read between a restart
 // and the application's new start, where an unwind would find nobody to catch it.
@@ -150,15 +265,21 @@ void window::quitcheck() {
 
 void window::pump() {
     if (!win) return;
-    std::uint64_t t = steady();
+    std::uint64_t t = steadyus();
     if (t - lastpump < pumpgap) return;
     lastpump = t;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
-    if (t - lastshow >= framegap) {
-        lastshow = t;
-        present();
+    drain();
+    // A game that draws without waiting (the pointer following a moving mouse) is looked at
+    // once a frame: the comparison is cheap, but not so cheap as to make at every poll.
+    if (t - shows.last >= framegap && t - lastlook >= framegap) {
+        lastlook = t;
+        if (dirty()) present();
     }
+}
+
+void window::drain() {
+    SDL_Event e;
+    while (waitevent(e, 0)) handle(e);
 }
 
 void window::handle(const SDL_Event& e) {
@@ -254,9 +375,53 @@ point window::framepoint(int x, int y) const {
 
 // ---- the picture ----
 
+// The frame differs from what was last presented, or the window needs painting anyway.
+bool window::dirty() {
+    if (stale || !fb.mem) return true;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(ren, &ow, &oh);
+    if (ow != outw || oh != outh) return true;
+    const fb_var_screeninfo& v = fb.var;
+    if (v.xres != shown.w || v.yres != shown.h || v.bits_per_pixel != shown.bits || fb.fix.line_length != shown.line ||
+        v.yoffset != shown.yoffset || fb.blank != shown.blank)
+        return true;
+    if (v.bits_per_pixel == 8 && (std::memcmp(fb.red, shown.map.data(), 512) != 0 ||
+                                  std::memcmp(fb.green, shown.map.data() + 256, 512) != 0 ||
+                                  std::memcmp(fb.blue, shown.map.data() + 512, 512) != 0))
+        return true;
+    std::size_t at = std::size_t(v.yoffset) * fb.fix.line_length;
+    if (at > fb.memsize) return true;
+    std::size_t len = std::min(std::size_t(v.yres) * fb.fix.line_length, fb.memsize - at);
+    return len != shown.page.size() || std::memcmp(fb.mem + at, shown.page.data(), len) != 0;
+}
+
+void window::keep() {
+    const fb_var_screeninfo& v = fb.var;
+    shown.w = v.xres;
+    shown.h = v.yres;
+    shown.bits = v.bits_per_pixel;
+    shown.line = fb.fix.line_length;
+    shown.yoffset = v.yoffset;
+    shown.blank = fb.blank;
+    std::memcpy(shown.map.data(), fb.red, 512);
+    std::memcpy(shown.map.data() + 256, fb.green, 512);
+    std::memcpy(shown.map.data() + 512, fb.blue, 512);
+    std::size_t at = std::min(std::size_t(v.yoffset) * fb.fix.line_length, fb.memsize);
+    std::size_t len = std::min(std::size_t(v.yres) * fb.fix.line_length, fb.memsize - at);
+    shown.page.assign(fb.mem + at, fb.mem + at + len);
+}
+
+// Uploads and presents the picture. Called only when it changed (or the window needs
+// painting), so a waiting game costs the desktop nothing.
 void window::present() {
+    shows.last = steadyus();
     int w = static_cast<int>(fb.var.xres), h = static_cast<int>(fb.var.yres);
-    if (w <= 0 || h <= 0 || !fb.mem) return;
+    if (w <= 0 || h <= 0 || !fb.mem) {
+        stale = false;
+        return;
+    }
+    keep();
+    stale = false;
     pic.resize(std::size_t(w) * h);
     if (fb.blank > 0) {
         std::fill(pic.begin(), pic.end(), 0xFF000000u);
@@ -267,7 +432,8 @@ void window::present() {
     }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(ren, &ow, &oh);
-    if (!stale && pic == shown && ow == outw && oh == outh) return;
+    outw = ow;
+    outh = oh;
     if (!tex || texw != w || texh != h) {
         if (tex) SDL_DestroyTexture(tex);
         tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -276,16 +442,13 @@ void window::present() {
         if (!tex) return;
     }
     SDL_UpdateTexture(tex, nullptr, pic.data(), w * 4);
-    outw = ow;
-    outh = oh;
     rect r = letterbox(ow, oh, w, h);
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
     SDL_RenderClear(ren);
     SDL_RenderCopy(ren, tex, nullptr, &dst);
     SDL_RenderPresent(ren);
-    shown.swap(pic);
-    stale = false;
+    shows.presents++;
 }
 
 }  // namespace nat

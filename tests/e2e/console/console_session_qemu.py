@@ -4,8 +4,8 @@ cirrus (legacy fbdev that takes the game's 800x600x8 mode) and bochs (DRM, 32 bi
 game's picture is converted). On each:
 
   - the board survives text written to the VT by another process and a kernel message;
-  - chvt 2: nothing of the game shows there, the mouse there moves nothing; chvt 1: the
-    board is back whole, the pointer where it was;
+  - chvt 2: the console's own video mode, nothing of the game shows there, the mouse there
+    moves nothing; chvt 1: the board is back whole, the pointer where it was;
   - SIGSTOP to the game: the console is given back (modes as before, text readable); SIGCONT
     to both processes: the board is back whole;
   - after SIGTERM, SIGHUP, SIGSEGV and SIGKILL sent to the game, SIGKILL sent to the watcher
@@ -75,7 +75,7 @@ while read cmd arg; do
           echo "DONE text" ;;
     banner) for i in $(seq 30); do echo "################################################" > /dev/tty1; done
             echo "DONE banner" ;;
-    chvt) chvt $arg; echo "DONE chvt $arg" ;;
+    chvt) chvt $arg; echo "DONE chvt $arg $(fbmode)" ;;
     "") ;;
     *) echo "DONE unknown $cmd" ;;
   esac
@@ -272,8 +272,10 @@ class Check:
             raise Failed("text written to the VT or a kernel message changed the picture")
         self.passed("text on the VT and a kernel message leave the board alone")
 
-    def switch(self, before):
-        self.shell.run("chvt 2", timeout=20)
+    def switch(self, before, start):
+        mode = self.shell.run("chvt 2", timeout=20)[1]
+        if mode != start[0]:
+            raise Failed("on VT 2 the video mode is %s, the console's %s" % (mode, start[0]))
         time.sleep(1.0)
         away = self.keep(self.look(), "vt2")
         self.qmp.call("input-send-event", events=[
@@ -289,7 +291,7 @@ class Check:
         if not back:
             self.keep(self.look(), "vt1")
             raise Failed("back on VT 1 the board is not whole, or the mouse on VT 2 moved the pointer")
-        self.passed("chvt 2 shows nothing of the game, its mouse moves nothing; back on VT 1 the board is whole")
+        self.passed("chvt 2 has the console's mode and nothing of the game, its mouse moves nothing; back on VT 1 the board is whole")
 
     def stop(self, before, start):
         answer = self.shell.run("stop")
@@ -377,7 +379,7 @@ def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work
         start = shell.answer(60)[1:]
         shot = check.dealt()
         check.text(shot)
-        check.switch(shot)
+        check.switch(shot, start)
         check.stop(shot, start)
         check.giveback("SIGTERM", shell.run("kill TERM"), start)
         check.ends(start)

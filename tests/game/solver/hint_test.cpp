@@ -287,6 +287,21 @@ TEST(Hint, TellLostSaysOnceAfterTheMoveThatLoses) {
     EXPECT_EQ(said, 1);
 }
 
+TEST(Hint, TellLostSaysOfADealThatNeverCouldBeWon) {
+    knobs k;
+    game::hints::telllost = true;
+    game::hints::pace = 100;
+    workdir w("tell-lost-deal");
+    nat::sim m;
+    script s;
+    game::player::wanted = 311;  // proved lost in a hundred-odd positions
+    s.at(park).when([](nat::sim& mm) { return message(mm) == line28("This deal can't be won"); }).at([](nat::sim&) {
+        EXPECT_EQ(game::player::number, 311);
+    });
+    EXPECT_EQ(run(m, s, 900), 0);
+    EXPECT_TRUE(s.ended);
+}
+
 TEST(Hint, WinnableDealsOnlyDealsTheSolverWins) {
     knobs k;
     // the first deal number the solver proves lost (in a hundred-odd positions)

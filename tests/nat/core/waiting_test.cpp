@@ -23,11 +23,12 @@ TEST(Waiting, UntilTheNextSecondAsTheCountDividesIt) {
         EXPECT_EQ(nat::untilnextsecond(c), stepped(c)) << c;
 }
 
-TEST(Waiting, TheTimeoutEndsJustPastTheChangeAndIsShort) {
+TEST(Waiting, TheTimeoutEndsJustPastTheChange) {
     EXPECT_EQ(nat::idletimeout(999999), 1);     // 1 us: the millisecond after it
     EXPECT_EQ(nat::idletimeout(999000 - 1), 2);
     EXPECT_EQ(nat::idletimeout(800000), 201);
-    EXPECT_EQ(nat::idletimeout(0), 500);        // a whole second off: looked at again sooner
+    EXPECT_EQ(nat::idletimeout(0), 1001);       // a whole second off: one wait, not several
+    EXPECT_EQ(nat::idletimeout(-1), 1001);      // the two-second span around zero: cut to one
 }
 
 }  // namespace
