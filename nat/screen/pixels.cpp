@@ -114,7 +114,9 @@ __attribute__((noinline, cold)) void plotany(word x, word y, word colour) {
 // point fails the bounds test and takes the general path. It is a copy of the geometry, kept
 // out of ds in a record whose address never leaves this file: no store through a pointer,
 // the frame's bytes included, can change it, and only the mode switch (and a reset) writes
-// it, so a drawing loop keeps it in registers instead of reading it again after every point.
+// it, so a drawing loop that plots every one of its points keeps it in registers instead of
+// reading it again after each. (A loop that plots some of its points only, as a picture with
+// transparent points does, still reads it at each point it plots.)
 struct pointframe {
     byte* mem;
     uword width, height;

@@ -146,6 +146,9 @@ done
 # player needs: every option the program lists, the environment, the devices with their
 # groups, the keys, the clock, sending a card home. The window's is a page, not a link.
 page() { zcat "$root/usr/share/man/man6/$1.6.gz"; }
+# A page as a reader sees it, set by mandoc (a clean machine need not have man-db), with no
+# overstrike and its lines joined, so that no phrase is cut by a line end.
+shown() { mandoc -Tascii "$1" | sed 's/.\x08//g' | tr -s ' \n' '  '; }
 pages=(quorvane)
 [ $window = no ] || pages+=(quorvane-window)
 for m in "${pages[@]}"; do
@@ -154,17 +157,17 @@ for m in "${pages[@]}"; do
   [ -z "$lint" ] || fail "mandoc -Tlint on $m(6): $lint"
   grep -q '^\.so' "$work/$m.6" && fail "$m(6) is a .so link"
   grep -Eq '^\.TH [^ ]+ 6 [0-9]{4}-[0-9]{2}-[0-9]{2} ' "$work/$m.6" || fail "$m(6) has no date: $(grep '^\.TH' "$work/$m.6")"
-  text=$(MANWIDTH=200 man -l "$work/$m.6" 2>/dev/null | col -b)
+  text=$(shown "$work/$m.6")
   for says in "U, u or Alt+U" "D, d or Alt+D" "Esc" "Clock" "0:00" "own column" "sends the card" \
               "/usr/share/games/quorvane" "This program requires a mouse."; do
     [[ "$text" == *"$says"* ]] || fail "$m(6) does not say \"$says\""
   done
 done
-text=$(MANWIDTH=200 man -l "$work/quorvane.6" 2>/dev/null | col -b)
+text=$(shown "$work/quorvane.6")
 for says in /dev/fb0 /dev/dri/card /dev/input/mice "Group video" "Group input" QUORVANE_DISPLAY ENVIRONMENT; do
   [[ "$text" == *"$says"* ]] || fail "quorvane(6) does not say \"$says\""
 done
-[ $window = no ] || [[ "$(MANWIDTH=200 man -l "$work/quorvane-window.6" 2>/dev/null)" != *--display* ]] ||
+[ $window = no ] || [[ "$(shown "$work/quorvane-window.6")" != *--display* ]] ||
   fail "quorvane-window(6) names --display, which the window has not"
 
 run() {  # the packaged program, on the target
@@ -174,7 +177,7 @@ run() {  # the packaged program, on the target
 }
 for p in "${pages[@]}"; do
   help=$(run "$p" --help) || fail "$p --help"
-  text=$(MANWIDTH=200 man -l "$work/$p.6" 2>/dev/null | col -b)
+  text=$(shown "$work/$p.6")
   for opt in $(grep -Eo '^  (-h, )?--[a-z-]+' <<<"$help" | sed 's/^  //; s/^-h, //'); do
     [[ "$text" == *"$opt"* ]] || fail "$p(6) does not name $opt, which $p --help lists"
   done
