@@ -7,34 +7,19 @@
 #include "nat/host/sim/simkms.h"
 #include "nat/internal.h"
 #include "tests/kit/kit.h"
+#include "tests/nat/host/kmsrig.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 using namespace nat;
 
 namespace {
 
-struct rig {
-    sim m{1920, 1080, 32};
-    simkms card{m};
-    shadowed shadow{m};
-    rig() { m.fb.kind = sim::fbkind::drm; }
-};
-
-std::uint32_t monitor(const simkms& c, unsigned x, unsigned y) {
-    std::uint32_t w = 0, h = 0;
-    auto px = c.screen(w, h);
-    return x < w && y < h ? px[std::size_t(y) * w + x] & 0xFFFFFF : 0;
-}
-
-std::uint32_t fbpixel(const sim& m, unsigned x, unsigned y) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, m.pixel(x, y), 4);
-    return v & 0xFFFFFF;
-}
+using kmsrig::fbpixel;
+using kmsrig::monitor;
+using kmsrig::rig;
 
 kmsmode mode(std::uint32_t w, std::uint32_t h, std::uint32_t hz, bool preferred = false) {
     kmsmode k;
