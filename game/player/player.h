@@ -38,6 +38,7 @@ void started();       // the clock started: the resumed clock put back; the game
 void moved();         // after every completed move: counted once, saved
 void undone();        // after an undo: saved
 void abandoned();     // a new game asked for: a game that counted is lost
+void leaving();       // the exit asked for: saved once more, with the clock as it stands
 void won();           // all cards home: counted won, saved as finished
 
 // What the program's main writes once the run has ended and the console is given back: lines

@@ -158,7 +158,9 @@ void save() {
     unsaved = true;
 }
 
-enum outcome { playing, lost, wonnow };
+// wonlate: a win the saved game holds but the statistics may miss (the power went between the
+// two writes); it counts only when the deal is still in play there.
+enum outcome { playing, lost, wonnow, wonlate };
 
 // One change to the statistics, made to the file as it is now under the folder's lock, so that
 // another game's count made in the meantime stays.
@@ -193,6 +195,12 @@ void tally(outcome how, word game, word seconds) {
         s.streak = 0;
         if (entry) entry->how = 'l';
         break;
+    case wonlate:
+        if (!entry) {  // counted already: the file stays as it is
+            storeunlock(lock);
+            return;
+        }
+        [[fallthrough]];
     case wonnow:
         s.won++;
         s.wontime = wadd(s.wontime, seconds);
@@ -259,6 +267,9 @@ void begin() {
     }
     // a fresh start leaves the saved game behind: if it counted, it is lost
     if (!resume && unfinished && pending.counted) tally(lost, pending.deal, 0);
+    // the move that won is on the disk before the win is counted: a cut between the two
+    // leaves the win to be counted now
+    if (loaded && !unfinished && pending.counted) tally(wonlate, pending.deal, pending.elapsed);
 }
 
 bool resumed() {
@@ -316,6 +327,10 @@ void moved() {
 }
 
 void undone() { save(); }
+
+void leaving() {
+    if (number != 0) save();
+}
 
 void abandoned() {
     if (counted && !finished) tally(lost, number, 0);

@@ -11,7 +11,10 @@ using namespace nat::literals;
 
 namespace {
 
-void leave() { quitgame(" "_t); }
+void leave() {
+    player::leaving();  // the clock as it stands is kept with the game
+    quitgame(" "_t);
+}
 // The saved game follows an undo; a new game leaves the one on the board lost, once it counted.
 void undokept() {
     undomove();

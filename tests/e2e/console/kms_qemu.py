@@ -53,7 +53,11 @@ for end in {ends}; do
   openvt -c 1 -s -w ./quorvane 2> /tmp/notes &
   say "STARTED $end"
   if [ $end = key ]; then
-    # A VT switch away and back while the game runs; the exit key comes from the host.
+    # The game's processor time (clock ticks) over five seconds waiting for a click with
+    # nothing changing; then a VT switch away and back while it runs; the exit key comes from
+    # the host.
+    ask; p=$(game); a=$(cut -d' ' -f14,15 /proc/$p/stat); sleep 5; b=$(cut -d' ' -f14,15 /proc/$p/stat)
+    say "IDLE $a $b END"
     ask; chvt 2; say "ON 2"
     ask; chvt 1; say "ON 1"
   else
@@ -109,6 +113,26 @@ def text(shot):
     return None
 
 
+# An idle game is woken for its clock's second alone: a share of an emulated core well below
+# what presenting 60 times a second cost (6-11 %).
+IDLESHARE = 0.02
+USER_HZ = 100  # the clock ticks of /proc/PID/stat on x86
+
+
+def idle(vm):
+    """What is wrong with the game's processor time while it waits for a click."""
+    if not vm.until(" END", 30):
+        return ["the idle processor time was not measured"]
+    line = next(l for l in vm.log().splitlines() if l.startswith("IDLE "))
+    try:
+        u0, s0, u1, s1 = (int(w) for w in line.split()[1:5])
+    except ValueError:
+        return ["the idle processor time could not be read: " + line]
+    share = (u1 + s1 - u0 - s0) / (5.0 * USER_HZ)
+    vm.idleshare = share
+    return [] if share <= IDLESHARE else ["waiting for a click took %.1f %% of a core" % (100 * share)]
+
+
 class Vm:
     def __init__(self, name, qemu, image, initrd, work):
         self.name, self.work = name, work
@@ -126,6 +150,7 @@ class Vm:
         self.ctl = socket.socket(socket.AF_UNIX)
         self.ctl.connect(ctl)
         self.dump = os.path.join(work, "screen.ppm")
+        self.idleshare = None
 
     def log(self):
         return open(self.serial, errors="replace").read() if os.path.exists(self.serial) else ""
@@ -188,6 +213,8 @@ def run(name, qemu, k, game, ref, sheet, out, results):
                     failures.append("before the %s end: %s" % (end, why))
                 if end == "key":
                     vm.tell()
+                    failures += idle(vm)
+                    vm.tell()
                     why, shot = (None, None) if vm.until("ON 2", 30) else ("chvt 2 did not return", None)
                     if not why:
                         why, shot = vm.watch(away, 10)
@@ -221,7 +248,8 @@ def run(name, qemu, k, game, ref, sheet, out, results):
     notes = [line for line in log.splitlines() if line.startswith("TEXT ") and "quorvane:" in line]
     if notes:
         failures.append("the game said: " + "; ".join(notes))
-    results[name] = ("fail", "; ".join(failures) + "\nserial console:\n" + log[-1500:]) if failures else ("ok", "")
+    idlenote = "" if vm.idleshare is None else ", waiting for a click took %.1f %% of a core" % (100 * vm.idleshare)
+    results[name] = ("fail", "; ".join(failures) + "\nserial console:\n" + log[-1500:]) if failures else ("ok", idlenote)
 
 
 def main():
@@ -260,8 +288,8 @@ def main():
         kind, why = results.get(name, ("fail", "no result"))
         if kind == "ok":
             print("ok   %s: the monitor runs at 800x600 with the board as simulated, again after VT 2 and back; "
-                  "every end (%s) gives the console back at %dx%d with readable text"
-                  % (name, ", ".join(ENDS), NATIVE[0], NATIVE[1]))
+                  "every end (%s) gives the console back at %dx%d with readable text%s"
+                  % (name, ", ".join(ENDS), NATIVE[0], NATIVE[1], why))
         elif kind == "skip":
             print("SKIP %s: %s" % (name, why))
         else:

@@ -41,7 +41,11 @@ TEST(SavedGame, ResumeGoesOnWhereTheGameWas) {
         s.at([](nat::sim& mm) { mm.clk.us += 75 * 1000000ull; })  // the clock runs on, 1:15 and more
             .when([](nat::sim&) { return game::g.elapsed >= 2; });
         domoves(s, path, 3, 4);
-        s.at([&](nat::sim& mm) { before = here(mm); });
+        // an undo is kept too: what --resume finds is the layout before the fourth move, with
+        // the fourth in the undo copy
+        s.at([](nat::sim& mm) { mm.type("u"); })
+            .when([](nat::sim&) { return undocopy().cols != live().cols && game::g.elapsed >= 2; })
+            .at([&](nat::sim& mm) { before = here(mm); });
         ASSERT_EQ(run(m, s), 0);
         EXPECT_NE(game::player::endlines().find("quorvane --resume goes on with it"), std::string::npos)
             << game::player::endlines();
@@ -55,8 +59,9 @@ TEST(SavedGame, ResumeGoesOnWhereTheGameWas) {
 }
 
 // Each fault strikes the save of the fourth move. A short write is written on to its end; a
-// write or sync that fails leaves the saved third move (and one line); a power cut before the
-// rename, or before the folder holds the rename, leaves the third move too, never a torn file.
+// write or sync that fails leaves the saved third move as it was on the disk (and one line),
+// and the exit's save keeps the fourth; a power cut before the rename, or before the folder
+// holds the rename, leaves the third move, never a torn file.
 TEST(SavedGame, EveryFaultLeavesACompletedMove) {
     struct faultcase {
         const char* what;
@@ -67,8 +72,8 @@ TEST(SavedGame, EveryFaultLeavesACompletedMove) {
     };
     const faultcase cases[] = {
         {"short writes", nat::sim::disk::shortwrite, false, true, nullptr},
-        {"no space left", nat::sim::disk::nospace, false, false, "No space left on device"},
-        {"an I/O error", nat::sim::disk::ioerror, false, false, "Input/output error"},
+        {"no space left", nat::sim::disk::nospace, false, true, "No space left on device"},
+        {"an I/O error", nat::sim::disk::ioerror, false, true, "Input/output error"},
         {"a cut before the rename", nat::sim::disk::cutbeforerename, true, false, nullptr},
         {"a cut before the folder's sync", nat::sim::disk::cutbeforesync, true, false, nullptr},
     };
@@ -79,6 +84,7 @@ TEST(SavedGame, EveryFaultLeavesACompletedMove) {
         workdir w("faults");
         statehome home;
         moment third, fourth;
+        std::string ondisk, afterfault;
         {
             game::player::wanted = deal;
             nat::sim m;
@@ -87,11 +93,13 @@ TEST(SavedGame, EveryFaultLeavesACompletedMove) {
             domoves(s, path, 0, 3);
             s.at([&](nat::sim& mm) {
                 third = here(mm);
+                ondisk = home.read("saved-game");
                 mm.dsk.fault = f.fault;
             });
             domoves(s, path, 3, 4);
             s.at([&](nat::sim& mm) {
                 fourth = here(mm);
+                afterfault = home.read("saved-game");
                 mm.dsk.fault = nat::sim::disk::none;
             });
             int status = -1;
@@ -99,14 +107,17 @@ TEST(SavedGame, EveryFaultLeavesACompletedMove) {
             if (!f.cut) {
                 EXPECT_EQ(status, 0);
                 std::string lines = game::player::endlines();
-                if (f.line)
+                if (f.line) {
+                    EXPECT_EQ(afterfault, ondisk) << "the failed save left the file before it";
                     EXPECT_NE(lines.find("could not be saved in " + home.folder + " (" + f.line + ")"), std::string::npos)
                         << lines;
-                else
+                } else {
                     EXPECT_EQ(lines.find("could not be saved"), std::string::npos) << lines;
+                }
             }
         }
         moment after = resumed();
+        EXPECT_EQ(home.stats().played, 1) << "the game counted at its first move, before the fault";
         const moment& want = f.fourth ? fourth : third;
         EXPECT_EQ(after.now, want.now);
         EXPECT_EQ(after.undo, want.undo);

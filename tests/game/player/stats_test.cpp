@@ -120,6 +120,45 @@ TEST(Statistics, ALeftGameCountsOnceAndIsLostWhenReplaced) {
     }
 }
 
+// The power goes while the winning move is being kept: after the move's save (before the
+// statistics hold the win), or after the statistics (before the won game's own save). Either
+// way the next start finds the win counted, once.
+TEST(Statistics, AWinSurvivesACutWhileItIsKept) {
+    auto [deal, path] = winnable();
+    ASSERT_NE(deal, 0);
+    for (int skip : {1, 2}) {
+        SCOPED_TRACE("renames let through: " + std::to_string(skip));
+        workdir w("wincut");
+        statehome home;
+        {
+            game::player::wanted = deal;
+            nat::sim m;
+            script s;
+            s.at(park);
+            domoves(s, path, 0, path.size() - 1);
+            s.at([skip](nat::sim& mm) {
+                mm.dsk.fault = nat::sim::disk::cutbeforerename;
+                mm.dsk.skip = skip;
+            });
+            domoves(s, path, path.size() - 1, path.size());
+            s.when([](nat::sim&) { return false; });  // the cut ends it
+            int status = -1;
+            ASSERT_TRUE(cutrun(m, s, status));
+        }
+        nat::sim m;
+        m.setclock(1772000000);
+        script s;
+        ASSERT_EQ(run(m, s), 0);
+        game::player::stats st = home.stats();
+        EXPECT_EQ(st.played, 1);
+        EXPECT_EQ(st.won, 1);
+        EXPECT_EQ(st.streak, 1);
+        ASSERT_FALSE(st.recent.empty());
+        EXPECT_EQ(st.recent[0].deal, deal);
+        EXPECT_EQ(st.recent[0].how, 'w');
+    }
+}
+
 // A statistics file that cannot be trusted is set aside with one line, and counting begins anew.
 TEST(Statistics, ABadFileIsSetAside) {
     workdir w("badstats");
