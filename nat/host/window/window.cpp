@@ -291,12 +291,20 @@ void window::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:  // shown, exposed, resized, restored...: paint it again
         stale = true;
         break;
+    // SDL also makes mouse events of every touch: those are left out, the finger's own events
+    // are taken instead, so that a tap is one click.
     case SDL_MOUSEMOTION:
-        onmouse(e.motion.x, e.motion.y);
+        if (e.motion.which != SDL_TOUCH_MOUSEID) onmouse(e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        onbutton(e.button.x, e.button.y, e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+        if (e.button.which != SDL_TOUCH_MOUSEID)
+            onbutton(e.button.x, e.button.y, e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        onfinger(e.tfinger);
         break;
     case SDL_KEYDOWN:
         onkey(e.key);
@@ -328,6 +336,23 @@ void window::onbutton(int x, int y, int sdlbutton, bool down) {
     held = down ? held | bit : held & ~bit;
     point p = framepoint(x, y);
     feed.press(p.x, p.y, held);
+}
+
+// The first finger down is the left button held where it is, until it is lifted; fingers that
+// come meanwhile are not followed. A finger's place is a fraction of the window.
+void window::onfinger(const SDL_TouchFingerEvent& f) {
+    if (f.type == SDL_FINGERDOWN && !touching) {
+        touching = true;
+        finger = f.fingerId;
+    } else if (!touching || f.fingerId != finger) {
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win, &w, &h);
+    int x = static_cast<int>(f.x * static_cast<float>(w)), y = static_cast<int>(f.y * static_cast<float>(h));
+    if (f.type == SDL_FINGERMOTION) return onmouse(x, y);
+    if (f.type == SDL_FINGERUP) touching = false;
+    onbutton(x, y, SDL_BUTTON_LEFT, f.type == SDL_FINGERDOWN);
 }
 
 void window::onkey(const SDL_KeyboardEvent& k) {

@@ -70,6 +70,7 @@ private:
     void handle(const SDL_Event& e);
     void onmouse(int wx, int wy);
     void onbutton(int wx, int wy, int sdlbutton, bool down);
+    void onfinger(const SDL_TouchFingerEvent& f);
     void onkey(const SDL_KeyboardEvent& k);
     bool fullscreen() const;
     void present();
@@ -98,6 +99,8 @@ private:
     micefeed feed;
     int wx = -1, wy = -1;  // the window's mouse position; -1 before the mouse was seen
     int held = 0;          // buttons held, in packet bits
+    bool touching = false;  // a finger is down; it alone leads until it is lifted
+    SDL_FingerID finger = 0;
     bool cursorshown = true;
     bool maximized = false;  // the window was maximised when F11 took it to full screen
     escfilter filter;

@@ -43,6 +43,29 @@ void button(int x, int y, bool down) {
     push(e);
 }
 
+// A finger at a fraction of the window, and SDL's own mouse event made of it.
+void finger(std::uint32_t type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    push(e);
+}
+void touchmouse(std::uint32_t type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.which = SDL_TOUCH_MOUSEID;
+        e.motion.x = x, e.motion.y = y;
+    } else {
+        e.button.which = SDL_TOUCH_MOUSEID;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x, e.button.y = y;
+    }
+    push(e);
+}
+
 void key(SDL_Keycode sym, std::uint16_t mod = 0) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -76,6 +99,40 @@ TEST_F(WindowHost, TheRuntimesPointerGoesWhereTheWindowsMouseIsWithItsButtons) {
     EXPECT_TRUE(moved);
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(released);
+}
+
+// A tap is a press and a release where the finger is, once: SDL's mouse events made of the same
+// touch are not a second click, and a second finger meanwhile leads nothing.
+TEST_F(WindowHost, AFingerIsTheLeftButtonWhereItTouchesAndCountsOnce) {
+    bool pressed = false, held = false, released = false, still = false;
+    int presses = 0;
+    int status = kit::run(w, [&]() -> word {
+        finger(SDL_FINGERDOWN, 5, 0.75f, 0.5f);
+        touchmouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+        pressed = reaches(600, 300, 1);
+        finger(SDL_FINGERDOWN, 6, 0.1f, 0.1f);
+        finger(SDL_FINGERMOTION, 5, 0.5f, 0.25f);
+        touchmouse(SDL_MOUSEMOTION, 20, 20);
+        held = reaches(400, 150, 1);
+        finger(SDL_FINGERUP, 6, 0.1f, 0.1f);
+        finger(SDL_FINGERUP, 5, 0.5f, 0.25f);
+        touchmouse(SDL_MOUSEBUTTONUP, 20, 20);
+        released = reaches(400, 150, 0);
+        word last = 0;
+        for (int k = 0; k < 2000; k++) {
+            word b = nat::intr86()->micebut;
+            if (b && !last) presses++;
+            last = b;
+        }
+        still = nat::intr86()->micex == 400;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(presses, 0) << "no press after the lift";
+    EXPECT_TRUE(still) << "SDL's own mouse events of the touch moved the pointer";
 }
 
 // One key at a time, as a player types: keys that arrive between two reads of a busy program
