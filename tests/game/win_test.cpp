@@ -2,6 +2,7 @@
 // the cards thrown afterwards, and the next game after the closing click.
 #include "tests/game/play.h"
 #include "tests/game/solver.h"
+#include "game/player/player.h"
 
 namespace {
 
@@ -166,6 +167,48 @@ TEST(Win, AWholeGameByTapsAloneOnATouchscreenWithNoMouse) {
     EXPECT_EQ(run(m, s, 900), 0);
     EXPECT_TRUE(s.ended) << s.steps.size() << " of the script's steps left";
     EXPECT_TRUE(m.events[0].grabbed);
+}
+
+// The two taps the real-kernel test makes (tests/e2e/console/touch_qemu.py) on deal 1 with the
+// built card set: column 7's last card goes onto column 5.
+TEST(Win, TheRealKernelTouchTestsTapsMoveDealOnesCard) {
+    workdir w("touchqemu", true);
+    nat::sim m;
+    m.mice.present = false;
+    m.events = {nat::sim::tablet()};
+    word was = game::player::wanted;
+    game::player::wanted = 1;
+    int len7 = 0, len5 = 0;
+    word card = 0;
+    bool moved = false;
+    auto length = [](const layout& l, int c) {
+        int n = 0;
+        while (n < 52 && l.cols[c][n] != 0) n++;
+        return n;
+    };
+    script s;
+    s.when([&](nat::sim& mm) {
+         if (message(mm) != prompt) return false;
+         layout l = live();
+         len7 = length(l, 7), len5 = length(l, 5);
+         card = l.cols[7][len7 - 1];
+         tap(mm, 730, 340);
+         return true;
+     })
+        .when([](nat::sim& mm) {
+            if (message(mm) != second) return false;
+            tap(mm, 570, 300);
+            return true;
+        })
+        .when([&](nat::sim& mm) {
+            if (message(mm) != prompt) return false;
+            layout l = live();
+            moved = length(l, 7) == len7 - 1 && length(l, 5) == len5 + 1 && l.cols[5][len5] == card;
+            return true;
+        });
+    run(m, s);
+    game::player::wanted = was;
+    EXPECT_TRUE(moved) << "column 7 had " << len7 << " cards, column 5 " << len5;
 }
 
 // From one card short of the win: with no button pressed all 999 cards fly; the clock stays

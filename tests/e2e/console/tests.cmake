@@ -74,3 +74,20 @@ function(arm_qemu_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL arm_qemu_test)
+
+# Two taps on QEMU's usb-tablet (xhci, usbhid, evdev) on the real kernel move deal 1's card, the
+# pointer under each tap and not moved on by the mouse device. One boot of about 20 s, under a
+# label of its own (ctest -L qemu-touch), left to the optimised build like the other boots.
+function(touch_qemu_test)
+  if(TARGET quorvane AND TARGET window-reference AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+      add_test(NAME e2e.touch_qemu
+               COMMAND Python3::Interpreter ${console_qemu_dir}/touch_qemu.py
+                       $<TARGET_FILE:quorvane> $<TARGET_FILE:window-reference> ${CMAKE_BINARY_DIR}/quorvane.bmp
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e.touch_qemu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS qemu-touch)
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL touch_qemu_test)
