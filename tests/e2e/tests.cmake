@@ -27,9 +27,15 @@ if(TARGET quorvane-window)
                      $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(e2e.window_wm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    # Natively on Wayland: weston on its X11 backend inside Xvfb; the F11 and close checks.
+    add_test(NAME e2e.window_wayland
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/window_wayland.py
+                     $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(e2e.window_wayland PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS wayland)
     # One after the other: side by side at the end of a full run under the sanitizers, the
     # window test has twice lost its window (not opened in time, or gone after a resize).
-    set_tests_properties(e2e.window_play e2e.window_wm PROPERTIES RESOURCE_LOCK quorvane_x11)
+    set_tests_properties(e2e.window_play e2e.window_wm e2e.window_wayland PROPERTIES RESOURCE_LOCK quorvane_x11)
     # The game keeps a saved game and statistics: the tests' go to the build folder, not to the
     # home of whoever runs them.
     set_tests_properties(e2e.window_play e2e.window_wm PROPERTIES

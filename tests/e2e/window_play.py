@@ -115,12 +115,12 @@ def pointer_at(img, x, y, ref, ox, oy, scale):
 class Game:
     """quorvane-window started from a terminal of its own (a pseudo-terminal)."""
 
-    def __init__(self, display, exe):
+    def __init__(self, display, exe, *args):
         self.display = display
         self.master, self.slave = pty.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.errors = tempfile.TemporaryFile("w+")
-        self.proc = subprocess.Popen([exe], stdin=self.slave, stdout=self.slave, stderr=self.errors, env=display.env)
+        self.proc = subprocess.Popen([exe, *args], stdin=self.slave, stdout=self.slave, stderr=self.errors, env=display.env)
 
     def find(self):
         """The window's top-left corner on the screen, or None."""

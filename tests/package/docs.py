@@ -74,8 +74,13 @@ for o in options + ["-h"]:
 for n, line in enumerate(open(os.path.join(src, "dist/quorvane.6"), encoding="utf-8").read().split("\n"), 1):
     if not line.startswith(".") and len(line.encode()) > 80:
         check(False, f"dist/quorvane.6:{n}: a text line longer than 80 bytes (mandoc -Tlint refuses it)")
-for var in ("QUORVANE_DISPLAY",):
-    check(var in playing and var in man, f"README.md or dist/quorvane.6 does not name {var}")
+# Every variable the programs read themselves, in the man page's ENVIRONMENT.
+environment = man.split(".SH ENVIRONMENT", 1)[1].split(".SH ", 1)[0] if ".SH ENVIRONMENT" in man else ""
+mains = "".join(open(os.path.join(src, "game/main", f)).read() for f in os.listdir(os.path.join(src, "game/main"))
+                if f.endswith(".cpp"))
+for var in sorted(set(re.findall(r'getenv\("([A-Za-z_]+)"\)', mains))):
+    check(re.search(rf"\b{var}\b", environment) is not None, f"dist/quorvane.6's ENVIRONMENT does not name {var}")
+check("QUORVANE_DISPLAY" in playing, "README.md's player part does not name QUORVANE_DISPLAY")
 
 for f in failures:
     print("FAIL", f)

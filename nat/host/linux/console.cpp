@@ -33,8 +33,15 @@ fb_cmap cmapof(unsigned len, std::uint16_t* r, std::uint16_t* g, std::uint16_t* 
 
 console::console(host& inner) : relay(inner) {}
 
+// The handlers go with the session: one left behind would find no session to restore.
 console::~console() {
-    if (current == this) current = nullptr;
+    if (current == this) {
+        if (sig.taken) {
+            for (int s : fatalsignals) in.onsignal(s, nullptr, true);
+            for (int s : {relsig, acqsig, SIGTSTP, SIGCONT}) in.onsignal(s, nullptr, true);
+        }
+        current = nullptr;
+    }
     if (sig.saved.fbfd >= 0) in.fbclose(sig.saved.fbfd);
 }
 

@@ -315,6 +315,27 @@ TEST(ConsoleSession, AStopGivesTheConsoleBackAndTheContinueTakesItAgain) {
     expectsame(snap(m), before, "after the end");
 }
 
+// The session gone (the program's end, or a test's), its signals' actions are the defaults
+// again: none is left to run for a session that is no more.
+TEST(ConsoleSession, ASignalAfterTheSessionEndedTakesItsDefaultAction) {
+    machine box;
+    sim& m = box.m;
+    {
+        stacked st(m);
+        session(st.st, [] { return drawn([] {}); });
+    }
+    for (int sig : {SIGTERM, SIGSEGV}) {
+        SCOPED_TRACE(strsignal(sig));
+        int killedby = 0;
+        try {
+            m.deliver(sig);
+        } catch (const sim::killed& k) {
+            killedby = k.sig;
+        }
+        EXPECT_EQ(killedby, sig);
+    }
+}
+
 // ---- the corners: a watcher killed, stray and crossed signals, requests while away ----
 
 // Killed outright, the watcher leaves the game alone with a terminal that is no longer its

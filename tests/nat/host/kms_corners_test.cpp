@@ -6,6 +6,7 @@
 #include "nat/host/sim/simkms.h"
 #include "nat/internal.h"
 #include "tests/kit/kit.h"
+#include "tests/nat/host/kmsrig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,9 @@ using namespace nat;
 
 namespace {
 
-struct rig {
-    sim m{1920, 1080, 32};
-    simkms card{m};
-    shadowed shadow{m};
-    rig() { m.fb.kind = sim::fbkind::drm; }
-};
+using kmsrig::fbpixel;
+using kmsrig::monitor;
+using kmsrig::rig;
 
 kmsmode mode(std::uint32_t w, std::uint32_t h, bool preferred = false) {
     kmsmode k;
@@ -33,18 +31,6 @@ kmsmode mode(std::uint32_t w, std::uint32_t h, bool preferred = false) {
     std::memcpy(k.kernel, &w, sizeof w);
     std::memcpy(k.kernel + 4, &h, sizeof h);
     return k;
-}
-
-std::uint32_t monitor(const simkms& c, unsigned x, unsigned y) {
-    std::uint32_t w = 0, h = 0;
-    auto px = c.screen(w, h);
-    return x < w && y < h ? px[std::size_t(y) * w + x] & 0xFFFFFF : 0;
-}
-
-std::uint32_t fbpixel(const sim& m, unsigned x, unsigned y) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, m.pixel(x, y), m.fb.var.bits_per_pixel / 8);
-    return m.fb.var.bits_per_pixel == 32 ? v & 0xFFFFFF : v;
 }
 
 void drawmark() {

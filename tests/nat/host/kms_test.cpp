@@ -7,6 +7,7 @@
 #include "nat/internal.h"
 #include "tests/game/play.h"
 #include "tests/kit/kit.h"
+#include "tests/nat/host/kmsrig.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,9 @@ using namespace nat;
 
 namespace {
 
-// A machine whose console is a DRM device at 1920 x 1080 (its framebuffer emulation keeps 32
-// bits and one page), the card behind it, and the hosts as the console game stacks them.
-struct rig {
-    sim m{1920, 1080, 32};
-    simkms card{m};
-    shadowed shadow{m};
-    rig() { m.fb.kind = sim::fbkind::drm; }
-};
-
-// The monitor's pixel at (x, y), without its alpha; 0 when outside it.
-std::uint32_t monitor(const simkms& c, unsigned x, unsigned y) {
-    std::uint32_t w = 0, h = 0;
-    auto px = c.screen(w, h);
-    return x < w && y < h ? px[std::size_t(y) * w + x] & 0xFFFFFF : 0;
-}
-
-std::uint32_t fbpixel(const sim& m, unsigned x, unsigned y) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, m.pixel(x, y), 4);
-    return v & 0xFFFFFF;
-}
+using kmsrig::fbpixel;
+using kmsrig::monitor;
+using kmsrig::rig;
 
 // Draws two known points on page 0 and one on page 1 with palette entries 5 and 6.
 void drawmarks() {
