@@ -87,7 +87,6 @@ solver::layout askedlayout;
 bool hintwanted = false;        // the player asked for a hint about it
 bool provisional = false;       // a legal move was shown in the meantime
 std::uint32_t keytime = 0;
-std::uint32_t lastround = 0;    // when the last round that awaited an answer ended
 
 void ask(const solver::layout& l) {
     if (pending && askedlayout == l) return;
@@ -178,7 +177,7 @@ bool key(word k) {
     return true;
 }
 
-void round() {
+void round(bool ticking) {
     if (!pending && !telllost) return;
     if (g.cardsleft <= 0) return;
     notice(snapshot());
@@ -193,11 +192,7 @@ void round() {
         say(legalmove(askedlayout, "Try: "));
         provisional = true;
     }
-    // A round that follows the last one closely would otherwise be followed by the runtime's
-    // idle wait; the rounds of a pause, a tick apart, are paced already and keep their length.
-    std::uint32_t t = now();
-    if (pace > 0 && t - lastround < 10000) intr94(static_cast<word>(pace));
-    lastround = now();
+    if (pace > 0 && !ticking) intr94(static_cast<word>(pace));
 }
 
 void pickdeal() {

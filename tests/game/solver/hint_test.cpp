@@ -157,8 +157,9 @@ TEST(Hint, AHintAskedWhileTheSolverIsBusyShowsALegalMoveInTimeAndTheLineLater) {
         .when([&](nat::sim& mm) { return message(mm) == prompt; })
         .at([&](nat::sim&) {
             EXPECT_EQ(waits.by[16667], 120);
-            EXPECT_LE(waits.by[game::hints::pace], 1) << "at most the pause's first round is the hint's";
+            EXPECT_EQ(waits.by[game::hints::pace], 0);
             EXPECT_TRUE(game::hints::awaiting());
+            game::hints::pace = 100;  // virtual time slower while the worker, in real time, answers
             game::hints::holdworker(false);
         })
         // the line comes, but the prompt has covered the hint's text: it is not written over
