@@ -235,4 +235,11 @@ int shadowed::shownon(unsigned& width, unsigned& height) {
     return 0;
 }
 
+void shadowed::nap(int us) {
+    if (on && !paused)
+        napthrough(in, us);
+    else
+        in.nap(us);
+}
+
 }  // namespace nat

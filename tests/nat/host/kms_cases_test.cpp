@@ -1,7 +1,7 @@
 // The KMS display in the cases real cards put it in that the main tests leave alone: one size
 // at several refresh rates, a console whose CRTC is off, flips that stop working on a card
-// that shows drawing only after DirtyFB, and a fall back to the framebuffer with the second
-// page shown.
+// that shows drawing only after DirtyFB, a fall back to the framebuffer with the second page
+// shown, and a change drawn while the game waits.
 #include "nat/host/kms/kms.h"
 #include "nat/host/shadow/shadow.h"
 #include "nat/host/sim/simkms.h"
@@ -163,6 +163,74 @@ TEST(KmsCases, AFallBackWhileTheSecondPageIsShownShowsTheSecondPage) {
     EXPECT_EQ(onfb, 0x654321u) << "the second page is not what the framebuffer shows";
     EXPECT_EQ(hidden, 0u) << "the first page shows instead of the second";
     EXPECT_EQ(later, 0x123456u) << "drawing on the second page after the fall did not show";
+}
+
+// While the game waits for a click the host sleeps between rounds; a change drawn at any moment
+// still reaches the monitor within one frame, the one drawn just after a present too (the wait
+// then ends in time for the next). The monitor is looked at as each wait begins (a wait follows
+// the present before it) and after each round.
+TEST(KmsCases, AChangeDrawnWhileTheGameWaitsReachesTheMonitorWithinAFrame) {
+    for (bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "flips paced by the blank" : "flips not paced");
+        rig g;
+        g.card.paced = paced;
+        kmshost k(g.card, g.shadow);
+        std::vector<std::uint64_t> late;
+        std::uint32_t want = 0;
+        unsigned wx = 10;
+        std::uint64_t at = 0, seen = 0;
+        auto shown = [&] { return monitor(g.card, wx, 10) == want; };
+        g.m.onidle = [&](sim& mm) {
+            if (at && !seen && shown()) seen = mm.clk.us;
+        };
+        int idle = 0;
+        kit::run(k, [&]() -> word {
+            intr45(0x103);
+            intr90(5, 0x12, 0x34, 0x56);
+            int idlestart = g.m.wait.idle;
+            for (int n = 0; n < 40; n++) {
+                for (int r = 0; r < 3 + n % 5; r++) {
+                    intr86();
+                    intr33();
+                    intr82();
+                }
+                // A change after a quiet while, and one drawn at once after the poll that
+                // showed the first: the wait that follows must end in time for the next
+                // present.
+                for (unsigned x : {10u, 12u}) {
+                    word colour = n % 2 ? 0 : 5;  // each draw changes the point
+                    want = colour ? 0x123456u : 0;
+                    wx = x;
+                    if (x == 10) intr94(1000);  // a paced round: the next poll does not wait
+                    intr41(word(x), 10, colour);
+                    at = g.m.clk.us;
+                    seen = 0;
+                    // The first looked for with the mouse and the clock read, the keys not
+                    // asked: no round is idle between its present and the second's drawing.
+                    while (x == 10 && !seen && g.m.clk.us - at < 2000000) {
+                        intr86();
+                        intr82();
+                        if (!seen && shown()) seen = g.m.clk.us;
+                    }
+                    while (!seen && g.m.clk.us - at < 2000000) {
+                        intr86();
+                        intr33();
+                        intr82();
+                        if (!seen && shown()) seen = g.m.clk.us;
+                    }
+                    late.push_back(seen ? seen - at : 2000000);
+                    at = 0;
+                }
+            }
+            idle = g.m.wait.idle - idlestart;
+            return 0;
+        });
+        g.m.onidle = nullptr;
+        ASSERT_EQ(late.size(), 80u);
+        EXPECT_GT(idle, 40) << "the rounds did not wait";
+        for (std::size_t n = 0; n < late.size(); n++)
+            EXPECT_LE(late[n], 16667u + 1000) << "change " << n / 2 << (n % 2 ? ", the one just after a present" : "");
+    }
 }
 
 }  // namespace
