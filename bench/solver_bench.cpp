@@ -12,13 +12,7 @@
 
 namespace {
 
-solver::layout deal(std::int64_t n) {
-    solver::layout l;
-    game::dealno::columns cols = game::dealno::dealt(n);
-    for (int c = 0; c < 8; c++)
-        for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(cols[c][s]);
-    return l;
-}
+solver::layout deal(std::int64_t n) { return solver::layout(game::dealno::dealt(n)); }
 
 // Positions per second: a deal (4) that no budget here decides, searched for a fixed number of
 // positions, so every iteration does the same work.
@@ -81,8 +75,9 @@ const bench::ratio ratios[] = {
     {"decision/p99/iterations:1/manual_time", nullptr, "99th percentile of it / 1 s", 1e9},
 };
 
-// Instructions of one decision: deal 105 is the median of deals 1-300 by positions (912), deal
-// 52 their 99th percentile (194,174). Held against what a Pi Zero runs in 10 ms and in 1 s.
+// Instructions of one decision: deal 229 is the median of the decided deals 1-300 by positions
+// (945), deal 126 their 99th percentile (581,315). Held against what a Pi Zero runs in 10 ms
+// and in 1 s.
 double countdeal(std::int64_t n) {
     solver::layout l = deal(n);
     bench::counton();
@@ -103,9 +98,9 @@ double countpositions() {
 }
 
 const bench::count counts[] = {
-    {"median", "decision of deal 105, the median (goal: a Pi Zero's 10 ms)", "decision", [] { return countdeal(105); },
+    {"median", "decision of deal 229, the median (goal: a Pi Zero's 10 ms)", "decision", [] { return countdeal(229); },
      7e6},
-    {"p99", "decision of deal 52, the 99th percentile (goal: its 1 s)", "decision", [] { return countdeal(52); }, 7e8},
+    {"p99", "decision of deal 126, the 99th percentile (goal: its 1 s)", "decision", [] { return countdeal(126); }, 7e8},
     {"position", "positions of a search (goal: 200,000 a second on a Pi Zero)", "position", countpositions, 3500},
 };
 

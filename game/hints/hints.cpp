@@ -147,7 +147,7 @@ void answered(const solver::answer& a) {
         learn(l, a.line);
         seenverdict = verdict::won;
         told = false;
-        if (show) say("Hint: " + solver::describe(l, a.line.front()));
+        if (show && !a.line.empty()) say("Hint: " + solver::describe(l, a.line.front()));
     } else if (a.result == solver::outcome::lost) {
         lost(freshdeal(l));
         if (show) say(legalmove(l, "No win: "));
@@ -204,10 +204,7 @@ void pickdeal() {
     solver::limits quick;
     quick.nodes = 100000;
     for (int tries = 0; tries < 1000; tries++, n = dealno::step(n)) {
-        solver::layout l;
-        dealno::columns cols = dealno::dealt(n);
-        for (int c = 0; c < 8; c++)
-            for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(cols[c][s]);
+        solver::layout l(dealno::dealt(n));
         solver::answer a = solver::solve(l, quick);
         if (a.result == solver::outcome::won) {
             learn(l, a.line);  // the first hint needs no search

@@ -262,4 +262,6 @@ int answer(const options& o, const program& p) {
     return -1;
 }
 
+const char* displayway(const options& o, const char* env) { return o.display.empty() ? env : o.display.c_str(); }
+
 }  // namespace game

@@ -45,6 +45,10 @@ std::string versiontext(const program& p);
 // byte and the backslash escaped (\xff, \\).
 std::string shown(const std::string& word);
 
+// The name of the console's way of showing the picture: --display's when given, else env's
+// (QUORVANE_DISPLAY, which may be null); the name is checked by whoever takes it.
+const char* displayway(const options& o, const char* env);
+
 // Writes what --help or --version shows, or the line of a refused option, and gives the
 // status to exit with; -1 when the game is to be played.
 int answer(const options& o, const program& p);

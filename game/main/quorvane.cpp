@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     game::options opts = game::readoptions(argc, argv, game::consoleprogram);
     if (int status = game::answer(opts, game::consoleprogram); status >= 0) return status;
     nat::display want = nat::display::automatic;
-    const char* way = opts.display.empty() ? std::getenv("QUORVANE_DISPLAY") : opts.display.c_str();
+    const char* way = game::displayway(opts, std::getenv("QUORVANE_DISPLAY"));
     if (!nat::displaynamed(way, want)) {
         std::fputs("quorvane: QUORVANE_DISPLAY must be kms, fbdev or shadow\n", stderr);
         return 2;

@@ -11,7 +11,7 @@ void (*dealtold)(word) = nullptr;
 const char* command = "quorvane";
 
 std::string statefolder(const char* xdgstate, const char* home) {
-    // the base directory specification ignores a relative XDG_STATE_HOME
+    // a relative XDG_STATE_HOME is to be ignored, as XDG base directories are absolute
     if (xdgstate && xdgstate[0] == '/') return std::string(xdgstate) + "/quorvane";
     if (home && home[0] == '/') return std::string(home) + "/.local/state/quorvane";
     return "";

@@ -20,6 +20,11 @@ int hometaking(const layout& l, int n) {
 
 }  // namespace
 
+layout::layout(const std::array<std::array<std::int32_t, 52>, 8>& columns) {
+    for (int c = 0; c < 8; c++)
+        for (int s = 0; s < 52; s++) cols[c][s] = static_cast<std::int8_t>(columns[c][s]);
+}
+
 int layout::count(int c) const {
     int n = 0;
     while (n < 52 && cols[c][n] != 0) n++;

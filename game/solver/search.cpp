@@ -294,8 +294,9 @@ std::uint64_t luby(std::uint64_t i) {
 }  // namespace
 
 // A search can go wrong with its first moves and spend its whole budget below them; the
-// runs after the first break the order's ties another way each time. A run that sees every
-// position that can be reached has proved the layout lost, whichever its order.
+// runs after the first break the order's ties another way each time, until a quarter of the
+// budget is spent. A run that sees every position that can be reached has proved the layout
+// lost, whichever its order.
 answer solve(const layout& l, const limits& lim) {
     answer ans;
     board bd;
@@ -309,6 +310,8 @@ answer solve(const layout& l, const limits& lim) {
     for (std::uint64_t k = 1; ans.nodes < lim.nodes; k++) {
         if (lim.stop && lim.stop->load(std::memory_order_relaxed)) break;
         std::uint64_t budget = std::min(unit * luby(k), lim.nodes - ans.nodes);
+        // The last three quarters go to one run: only a run that sees everything proves a loss.
+        if (ans.nodes + budget > lim.nodes / 4) budget = lim.nodes - ans.nodes;
         outcome o = run(bd, budget, k == 1 ? 0 : 0x9e3779b97f4a7c15ull * k, lim, table, ans);
         if (o != outcome::unknown) {
             ans.result = o;

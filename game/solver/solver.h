@@ -23,6 +23,10 @@ struct layout {
     std::array<std::array<std::int8_t, 52>, 8> cols{};
     std::array<std::int8_t, 4> homes{};
 
+    layout() = default;
+    // From columns held as the game holds them (a deal number's layout, for one), homes empty.
+    explicit layout(const std::array<std::array<std::int32_t, 52>, 8>& columns);
+
     int count(int c) const;                    // cards in column c
     int left() const;                          // cards not yet home
     bool operator==(const layout&) const = default;

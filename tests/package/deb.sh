@@ -124,6 +124,22 @@ root=$work/root
 mkdir -p "$root" "$work/elsewhere"
 for d in "${debs[@]}"; do dpkg -x "$d" "$root"; done
 
+# Each package's copyright file in the machine-readable format, every License it names given
+# in a paragraph of its own; its changelog in Debian's form, its latest entry this version.
+for d in "${debs[@]}"; do
+  pkg=$(dpkg-deb -f "$d" Package)
+  copyright=$root/usr/share/doc/$pkg/copyright
+  [ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "$pkg's copyright file is not DEP-5"
+  grep -q '^Files: \*$' "$copyright" || fail "$pkg's copyright file has no Files: * paragraph"
+  for lic in $(sed -n 's/^License: \(.*\)/\1/p' "$copyright" | sort -u); do
+    grep -Eq "^License: $lic\$" "$copyright" && grep -A1 "^License: $lic\$" "$copyright" | grep -q '^ ' ||
+      fail "$pkg's copyright file names $lic without its text"
+  done
+  top=$(zcat "$root/usr/share/doc/$pkg/changelog.gz" | head -1)
+  [[ "$top" == "quorvane ($version) "* ]] || fail "$pkg's changelog begins: $top"
+done
+
 # The programs as Debian hardens them: position-independent, bound at start, read-only
 # relocations, stack protector and fortified calls; stripped, with no .comment section.
 programs=("$root/usr/games/quorvane")

@@ -26,13 +26,7 @@ struct result {
     std::size_t tablebytes = 0;
 };
 
-solver::layout deal(std::int64_t n) {
-    solver::layout l;
-    game::dealno::columns cols = game::dealno::dealt(n);
-    for (int c = 0; c < 8; c++)
-        for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(cols[c][s]);
-    return l;
-}
+solver::layout deal(std::int64_t n) { return solver::layout(game::dealno::dealt(n)); }
 
 // Wilson's interval for k successes in n, at 95%.
 std::string share(std::size_t k, std::size_t n) {

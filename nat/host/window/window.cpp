@@ -375,28 +375,44 @@ point window::framepoint(int x, int y) const {
 
 // ---- the picture ----
 
-// The frame differs from what was last presented, or the window needs painting anyway.
+// The frame differs from what was last presented, or the window needs painting anyway. When
+// only some rows of the page changed, [from, to) names them and partial is set.
 bool window::dirty() {
-    if (stale || !fb.mem) return true;
+    partial = false;
+    if (stale || !fb.mem || !tex) return true;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(ren, &ow, &oh);
     if (ow != outw || oh != outh) return true;
     const fb_var_screeninfo& v = fb.var;
     if (v.xres != shown.w || v.yres != shown.h || v.bits_per_pixel != shown.bits || fb.fix.line_length != shown.line ||
-        v.yoffset != shown.yoffset || fb.blank != shown.blank)
+        v.yoffset != shown.yoffset || fb.blank != shown.blank || int(v.xres) != texw || int(v.yres) != texh)
         return true;
     if (v.bits_per_pixel == 8 && (std::memcmp(fb.red, shown.map.data(), 512) != 0 ||
                                   std::memcmp(fb.green, shown.map.data() + 256, 512) != 0 ||
                                   std::memcmp(fb.blue, shown.map.data() + 512, 512) != 0))
         return true;
-    std::size_t at = std::size_t(v.yoffset) * fb.fix.line_length;
-    if (at > fb.memsize) return true;
-    std::size_t len = std::min(std::size_t(v.yres) * fb.fix.line_length, fb.memsize - at);
-    return len != shown.page.size() || std::memcmp(fb.mem + at, shown.page.data(), len) != 0;
+    std::size_t line = fb.fix.line_length, at = std::size_t(v.yoffset) * line;
+    if (line == 0 || at + std::size_t(v.yres) * line > fb.memsize || shown.page.size() != std::size_t(v.yres) * line)
+        return true;
+    const std::uint8_t* now = fb.mem + at;
+    if (std::memcmp(now, shown.page.data(), shown.page.size()) == 0) return false;
+    auto same = [&](unsigned y) { return std::memcmp(now + y * line, shown.page.data() + y * line, line) == 0; };
+    from = 0;
+    while (same(from)) from++;
+    to = v.yres;
+    while (same(to - 1)) to--;
+    partial = fb.blank <= 0;
+    return true;
 }
 
+// Remembers the frame as presented: only the rows that changed, when only some did.
 void window::keep() {
     const fb_var_screeninfo& v = fb.var;
+    std::size_t line = fb.fix.line_length;
+    if (partial) {
+        std::memcpy(shown.page.data() + from * line, fb.mem + (v.yoffset + from) * line, (to - from) * line);
+        return;
+    }
     shown.w = v.xres;
     shown.h = v.yres;
     shown.bits = v.bits_per_pixel;
@@ -406,29 +422,38 @@ void window::keep() {
     std::memcpy(shown.map.data(), fb.red, 512);
     std::memcpy(shown.map.data() + 256, fb.green, 512);
     std::memcpy(shown.map.data() + 512, fb.blue, 512);
-    std::size_t at = std::min(std::size_t(v.yoffset) * fb.fix.line_length, fb.memsize);
-    std::size_t len = std::min(std::size_t(v.yres) * fb.fix.line_length, fb.memsize - at);
+    std::size_t at = std::min(std::size_t(v.yoffset) * line, fb.memsize);
+    std::size_t len = std::min(std::size_t(v.yres) * line, fb.memsize - at);
     shown.page.assign(fb.mem + at, fb.mem + at + len);
 }
 
 // Uploads and presents the picture. Called only when it changed (or the window needs
-// painting), so a waiting game costs the desktop nothing.
+// painting), so a waiting game costs the desktop nothing; when only some rows changed (the
+// clock, a card), only those are converted and uploaded.
 void window::present() {
     shows.last = steadyus();
     int w = static_cast<int>(fb.var.xres), h = static_cast<int>(fb.var.yres);
     if (w <= 0 || h <= 0 || !fb.mem) {
         stale = false;
+        partial = false;
         return;
+    }
+    if (!tex || texw != w || texh != h) partial = false;  // a new texture is filled whole
+    if (!partial) {
+        from = 0;
+        to = static_cast<unsigned>(h);
     }
     keep();
     stale = false;
+    partial = false;
     pic.resize(std::size_t(w) * h);
+    std::uint32_t* rows = pic.data() + std::size_t(from) * w;
     if (fb.blank > 0) {
         std::fill(pic.begin(), pic.end(), 0xFF000000u);
     } else {
-        frameview f{fb.mem, fb.var.xres, fb.var.yres, fb.var.bits_per_pixel, fb.fix.line_length,
-                    fb.var.yoffset, fb.red, fb.green, fb.blue};
-        toargb(f, pic.data());
+        frameview f{fb.mem, fb.var.xres, to - from, fb.var.bits_per_pixel, fb.fix.line_length,
+                    fb.var.yoffset + from, fb.red, fb.green, fb.blue};
+        toargb(f, rows);
     }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(ren, &ow, &oh);
@@ -441,7 +466,8 @@ void window::present() {
         texh = h;
         if (!tex) return;
     }
-    SDL_UpdateTexture(tex, nullptr, pic.data(), w * 4);
+    SDL_Rect changed{0, static_cast<int>(from), w, static_cast<int>(to - from)};
+    SDL_UpdateTexture(tex, &changed, rows, w * 4);
     rect r = letterbox(ow, oh, w, h);
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);

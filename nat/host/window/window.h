@@ -92,6 +92,8 @@ private:
         std::array<std::uint16_t, 3 * 256> map{};
     } shown;
     bool stale = true;                      // the window needs painting even if the picture is the same
+    bool partial = false;                   // dirty() found only rows [from, to) of the page changed
+    unsigned from = 0, to = 0;
     std::uint64_t lastpump = 0, lastlook = 0;  // steady clock, microseconds
     micefeed feed;
     int wx = -1, wy = -1;  // the window's mouse position; -1 before the mouse was seen

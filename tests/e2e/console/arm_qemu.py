@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import console_qemu as base  # noqa: E402
-from console_session_qemu import Shell, Failed  # noqa: E402
+from console_session_qemu import Failed, Shell  # noqa: E402  (the shell on a console line)
 
 ARCHS = {
     # QEMU, its machine, the target's library folder, the EDK2 firmware for ramfb
@@ -71,7 +71,8 @@ game() {{
     for q in $(pidof quorvane); do [ "$q" = "$pp" ] && G=$p; done
   done
 }}
-gone() {{ for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && return; sleep 0.1; done; }}
+# No game left, and its shell has noted how it ended.
+gone() {{ for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && [ -s /tmp/status ] && return; sleep 0.1; done; }}
 echo "DONE ready $(fbmode) $(ttymode)"
 while read cmd arg; do
   case "$cmd" in
@@ -82,8 +83,8 @@ while read cmd arg; do
              echo $? > /tmp/status; exec sleep 100000' &
            for i in $(seq 100); do game; [ -n "$G" ] && break; sleep 0.1; done
            echo "DONE start $G" ;;
-    kill) game; kill -$arg $G; gone; echo "DONE kill $(cat /tmp/status) $(fbmode) $(ttymode) $(pidof quorvane)" ;;
-    wait) gone; echo "DONE wait $(cat /tmp/status) $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    kill) game; kill -$arg $G; gone; echo "DONE kill $(cat /tmp/status || echo none) $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    wait) gone; echo "DONE wait $(cat /tmp/status || echo none) $(fbmode) $(ttymode) $(pidof quorvane)" ;;
     banner) for i in $(seq 30); do echo "################################################" > /dev/tty$arg; done
             echo "DONE banner" ;;
     chvt) chvt $arg; echo "DONE chvt $arg" ;;
@@ -222,19 +223,26 @@ class Cards:
         return cols
 
 
+def spacing(n):
+    """The distance between the tops of a column's cards once it is redrawn with n cards."""
+    return 30 if n <= 15 else 464 // (n - 1)
+
+
 def move(cols):
     """A move the rules allow on the dealt layout: (source column, slot, destination column),
-    destination None for an ace sent home; None when there is none."""
+    destination None for an ace sent home; None when there is none. Of the moves to a column,
+    the one that leaves the shortest column, so that the card moved shows as much as it can."""
+    moves = []
     for c, col in enumerate(cols):
         for i, card in enumerate(col):
             if card < 0:
                 continue
             for d, other in enumerate(cols):
                 top = other[-1]
-                if d == c:
-                    continue
-                if (card == top - 1 and top % 13 != 1) or (card == top + 1 and top % 13 != 0):
-                    return c, i, d
+                if d != c and ((card == top - 1 and top % 13 != 1) or (card == top + 1 and top % 13 != 0)):
+                    moves.append((len(other) + len(col) - i, c, i, d))
+    if moves:
+        return min(moves)[1:]
     for c, col in enumerate(cols):
         if col[-1] % 13 == 1:
             return c, len(col) - 1, None
@@ -393,7 +401,13 @@ class Boot:
         else:
             self.click(130 + 80 * d + 35, 40)
             j = len(cols[d])
-            there = lambda s: self.cards.at(s, 130 + 80 * d, 30 + 30 * j) == card  # noqa: E731
+            step = spacing(j + len(cols[c]) - i)
+            if step - 4 >= ID_ROWS[-1] + 1:
+                there = lambda s: self.cards.at(s, 130 + 80 * d, 30 + step * j) == card  # noqa: E731
+            else:
+                # Too little of it shows in so long a column to tell it: the column it left
+                # ends above it now.
+                there = lambda s: self.cards.at(s, 130 + 80 * c, 30 + 30 * i) != card  # noqa: E731
             where = "column %d" % d
         moved = self.until(lambda s: there(s) and self.message(s) == prompt, 15, "moved")
         if not moved:

@@ -13,6 +13,8 @@ game's picture is converted). On each:
     the run-time error of a missing sprite sheet: the VT shows the text written to it, the
     terminal modes are the ones from before (echo and line editing included) and so is the
     video mode;
+  - a shell with job control on the VT starts the game and its watcher is killed outright:
+    the shell's next command runs with the terminal's modes from before;
   - on bochs, a user in neither the video nor the input group: the lines that say why each
     device refused, and no word of a picture that went through the framebuffer.
 
@@ -60,6 +62,9 @@ while read cmd arg; do
            for i in $(seq 100); do game; [ -n "$G" ] && break; sleep 0.1; done
            echo "DONE start $G $W" ;;
     kill) game; kill -$arg $G; gone; echo "DONE kill $(fbmode) $(ttymode) $(pidof quorvane)" ;;
+    loginshell) rm -f /tmp/seen; openvt -c 1 -s -- /bin/sh -i > /dev/null 2>&1 &
+                sleep 1; echo "DONE loginshell" ;;
+    seen) for i in $(seq 50); do [ -s /tmp/seen ] && break; sleep 0.1; done; echo "DONE seen $(cat /tmp/seen)" ;;
     stop) game; kill -STOP $G; sleep 2; echo "DONE stop $(fbmode) $(ttymode)" ;;
     cont) game; kill -CONT $W $G; echo "DONE cont" ;;
     killwatcher) game; kill -$arg $W; gone; echo "DONE killwatcher $(fbmode) $(ttymode) $(pidof quorvane)" ;;
@@ -75,7 +80,7 @@ while read cmd arg; do
           echo "DONE text" ;;
     banner) for i in $(seq 30); do echo "################################################" > /dev/tty1; done
             echo "DONE banner" ;;
-    chvt) chvt $arg; echo "DONE chvt $arg $(fbmode)" ;;
+    chvt) chvt $arg; sleep 1; echo "DONE chvt $arg $(fbmode)" ;;
     "") ;;
     *) echo "DONE unknown $cmd" ;;
   esac
@@ -273,10 +278,11 @@ class Check:
         self.passed("text on the VT and a kernel message leave the board alone")
 
     def switch(self, before, start):
+        # chvt returns once VT 2 shows; the console's mode follows at once (the shell waits a
+        # second before it reads it).
         mode = self.shell.run("chvt 2", timeout=20)[1]
         if mode != start[0]:
             raise Failed("on VT 2 the video mode is %s, the console's %s" % (mode, start[0]))
-        time.sleep(1.0)
         away = self.keep(self.look(), "vt2")
         self.qmp.call("input-send-event", events=[
             {"type": "rel", "data": {"axis": "x", "value": 80}},
@@ -340,6 +346,36 @@ class Check:
         self.giveback("the missing sheet", self.shell.run("wait"), start)
 
 
+    def typed(self, text):
+        """Keys on the VT, as if typed there."""
+        names = {" ": "spc", "/": "slash", ".": "dot", "-": "minus", "&": ("shift", "7"), ">": ("shift", "dot"),
+                 "\n": "ret"}
+        for ch in text:
+            key = names.get(ch, ch)
+            keys = key if isinstance(key, tuple) else (key,)
+            self.qmp.call("send-key", keys=[{"type": "qcode", "data": k} for k in keys])
+            time.sleep(0.02)
+
+    def loginshell(self, start):
+        """A shell with job control on the VT starts the game; the watcher is killed outright.
+        The shell's line editor finds the terminal's modes as before: a command it runs next
+        sees them."""
+        self.shell.run("loginshell")
+        self.typed("cd /game && ./quorvane\n")
+        if not self.until(self.board, 60):
+            self.keep(self.look(), "loginshell")
+            raise Failed("started from a shell on the VT, the board never showed")
+        # At its prompt the shell's line editor has modes of its own: what counts is what it
+        # puts back for the command.
+        self.shell.run("killwatcher KILL")
+        time.sleep(1.0)
+        self.typed("stty -g > /tmp/seen\n")
+        seen = self.shell.run("seen")
+        if seen != start[1:2]:
+            raise Failed("the watcher killed under a shell: its next command ran with modes %s, before %s"
+                         % (" ".join(seen), start[1]))
+        self.passed("the watcher killed under a shell on the VT: the shell's next command has the modes from before")
+
     def stranger(self, start):
         """A user in neither group: each refusal said once, no fallback claimed, all given back."""
         answer = self.shell.run("stranger", timeout=60)
@@ -385,6 +421,7 @@ def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work
         check.ends(start)
         if name == "bochs":
             check.stranger(start)
+        check.loginshell(start)  # last: the shell stays on the VT
         return check.ok, time.monotonic() - started
     finally:
         vm.kill()

@@ -36,6 +36,7 @@ TEST(Options, WhatTheWordsChoose) {
         {{"x", "--classic", "-y", "-"}, options::play, "quorvane-classic.bmp", true, {"x", "-y", "-"}, ""},
         {{"--cards=sets/mine.bmp"}, options::play, "sets/mine.bmp", false, {}, ""},
         {{"--cards=/abs/a=b.bmp"}, options::play, "/abs/a=b.bmp", false, {}, ""},
+        {{"--cards=~/sets/my~1.bmp"}, options::play, "~/sets/my~1.bmp", false, {}, ""},  // as given, not expanded
         {{"--classic", "--cards=mine.bmp"}, options::play, "mine.bmp", false, {}, ""},
         {{"--cards=mine.bmp", "--classic"}, options::play, "quorvane-classic.bmp", true, {}, ""},
         {{"--", "--help", "--bogus", "--"}, options::play, "quorvane.bmp", true, {"--help", "--bogus", "--"}, ""},

@@ -71,6 +71,16 @@ inline void domoves(script& s, const std::vector<solver::move>& path, std::size_
     }
 }
 
+// A script that plays deal `deal`, asked for as --deal asks, through the first n moves of its
+// line.
+inline script opening(word deal, const std::vector<solver::move>& path, std::size_t n) {
+    game::player::wanted = deal;
+    script s;
+    s.at(park);
+    domoves(s, path, 0, n);
+    return s;
+}
+
 // A run of the game on m, for a test whose run may end in a power cut: true when it did.
 inline bool cutrun(nat::sim& m, script& s, int& status) {
     try {

@@ -33,11 +33,8 @@ TEST(SavedGame, ResumeGoesOnWhereTheGameWas) {
     ASSERT_NE(deal, 0);
     moment before;
     {
-        game::player::wanted = deal;
         nat::sim m;
-        script s;
-        s.at(park);
-        domoves(s, path, 0, 3);
+        script s = opening(deal, path, 3);
         s.at([](nat::sim& mm) { mm.clk.us += 75 * 1000000ull; })  // the clock runs on, 1:15 and more
             .when([](nat::sim&) { return game::g.elapsed >= 2; });
         domoves(s, path, 3, 4);
@@ -86,11 +83,8 @@ TEST(SavedGame, EveryFaultLeavesACompletedMove) {
         moment third, fourth;
         std::string ondisk, afterfault;
         {
-            game::player::wanted = deal;
             nat::sim m;
-            script s;
-            s.at(park);
-            domoves(s, path, 0, 3);
+            script s = opening(deal, path, 3);
             s.at([&](nat::sim& mm) {
                 third = here(mm);
                 ondisk = home.read("saved-game");

@@ -22,11 +22,8 @@ TEST(Statistics, AGameCountsOnceAMoveWasMade) {
     }
     {
         // one move, then D: played and lost
-        game::player::wanted = deal;
         nat::sim m;
-        script s;
-        s.at(park);
-        domoves(s, path, 0, 1);
+        script s = opening(deal, path, 1);
         s.at([](nat::sim& mm) { mm.type("d"); }).when([](nat::sim& mm) { return message(mm) == prompt; });
         ASSERT_EQ(run(m, s), 0);
         game::player::stats st = home.stats();
@@ -38,11 +35,8 @@ TEST(Statistics, AGameCountsOnceAMoveWasMade) {
     }
     {
         // the whole game won; another game counts one of its own while this one is played
-        game::player::wanted = deal;
         nat::sim m;
-        script s;
-        s.at(park);
-        domoves(s, path, 0, 2);
+        script s = opening(deal, path, 2);
         s.at([&](nat::sim&) {
             game::player::stats other = home.stats();
             other.played++;
@@ -87,11 +81,8 @@ TEST(Statistics, ALeftGameCountsOnceAndIsLostWhenReplaced) {
     auto [deal, path] = winnable();
     ASSERT_NE(deal, 0);
     {
-        game::player::wanted = deal;
         nat::sim m;
-        script s;
-        s.at(park);
-        domoves(s, path, 0, 1);
+        script s = opening(deal, path, 1);
         ASSERT_EQ(run(m, s), 0);
         EXPECT_NE(game::player::endlines().find("counted as played, not won: quorvane --resume goes on with it, "
                                                 "quorvane --deal=" + std::to_string(deal) + " plays it again."),
@@ -131,11 +122,8 @@ TEST(Statistics, AWinSurvivesACutWhileItIsKept) {
         workdir w("wincut");
         statehome home;
         {
-            game::player::wanted = deal;
             nat::sim m;
-            script s;
-            s.at(park);
-            domoves(s, path, 0, path.size() - 1);
+            script s = opening(deal, path, path.size() - 1);
             s.at([skip](nat::sim& mm) {
                 mm.dsk.fault = nat::sim::disk::cutbeforerename;
                 mm.dsk.skip = skip;
@@ -170,11 +158,8 @@ TEST(Statistics, ABadFileIsSetAside) {
     std::string bytes = game::player::writestats(lying);
     writefile(home.file("statistics"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
     auto [deal, path] = winnable();
-    game::player::wanted = deal;
     nat::sim m;
-    script s;
-    s.at(park);
-    domoves(s, path, 0, 1);
+    script s = opening(deal, path, 1);
     ASSERT_EQ(run(m, s), 0);
     std::string lines = game::player::endlines();
     EXPECT_EQ(lines.substr(0, lines.find('\n') + 1), "quorvane: " + home.file("statistics") +

@@ -306,11 +306,7 @@ TEST(Hint, WinnableDealsOnlyDealsTheSolverWins) {
     knobs k;
     // the first deal number the solver proves lost (in a hundred-odd positions)
     const std::int32_t lostdeal = 311;
-    solver::layout dl;
-    auto lostcols = game::dealno::dealt(lostdeal);
-    for (int c = 0; c < 8; c++)
-        for (int s = 0; s < 52; s++) dl.cols[c][s] = static_cast<std::int8_t>(lostcols[c][s]);
-    ASSERT_EQ(solver::solve(dl).result, solver::outcome::lost);
+    ASSERT_EQ(solver::solve(solver::layout(game::dealno::dealt(lostdeal))).result, solver::outcome::lost);
     nat::sim m;
     kit::within(m, [&] {
         game::player::wanted = 0;
@@ -323,11 +319,7 @@ TEST(Hint, WinnableDealsOnlyDealsTheSolverWins) {
         std::int32_t n = game::player::wanted;
         ASSERT_NE(n, 0);
         EXPECT_NE(n, lostdeal);
-        solver::layout l;
-        auto cols = game::dealno::dealt(n);
-        for (int c = 0; c < 8; c++)
-            for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(cols[c][s]);
-        EXPECT_EQ(solver::solve(l).result, solver::outcome::won);
+        EXPECT_EQ(solver::solve(solver::layout(game::dealno::dealt(n))).result, solver::outcome::won);
         // a number the player asked for is dealt as asked
         game::player::wanted = lostdeal;
         game::hints::pickdeal();

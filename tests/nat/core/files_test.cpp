@@ -240,6 +240,7 @@ TEST_F(Files, NewFilesTakeTheCreationMask) {
 TEST_F(Files, WhereANameEnds) {
     put("data.txt", "D");
     put("a", "A");
+    put("a~1.txt", "T");  // "~" is the last byte a name may hold; nothing expands it
     struct {
         std::string name;
         word first;  // the first byte of the file opened
@@ -249,6 +250,8 @@ TEST_F(Files, WhereANameEnds) {
         {"   data.txt", 'D'},
         {"a\x01zz", 'A'},
         {"data.txt\x7f", 'D'},
+        {"a~1.txt", 'T'},
+        {"a~1.txt\x7f~", 'T'},
         {std::string("a\0b", 3), 'A'},
     };
     kit::within(m, [&] {

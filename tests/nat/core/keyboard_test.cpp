@@ -196,6 +196,8 @@ TEST(Keyboard, LineEditor) {
         {"backspace erases", {"12\x7f" "3\r"}, {'1', '3', 13}, "12\b \b3\r\n"},
         {"backspace on an empty line", {"\x7f\x08x\r"}, {'x', 13}, "x\r\n"},
         {"control bytes echo as ^", {"\x01\t\r"}, {1, 9, 13}, "^\t\r\n"},
+        // a line feed is no Enter: it stays in the line until erased like any other byte
+        {"a line feed mid-line, then backspaces", {"ab\n\x7f\x7f" "c\r"}, {'a', 'c', 13}, "ab^\b \b\b \bc\r\n"},
         {"the edges of the echoed bytes", {"\x1f \n\xe9\r"}, {31, ' ', 10, 0xE9, 13}, "^ ^\xe9\r\n"},
         // a typed Ctrl-Z, and a typed NUL that reads as the same end mark, end nothing
         {"typed Ctrl-Z and NUL", {"a\x1a", std::string("b\0", 2), "c\r"}, {'a', 26, 'b', 26, 'c', 13}, "a^b^c\r\n"},

@@ -140,6 +140,17 @@ protected:
         for (;;) pause();
     }
 
+    // Everything of one start ended, for the next in the same test.
+    void again() {
+        kill(game, SIGKILL);
+        kill(shell, SIGKILL);
+        waitpid(shell, nullptr, 0);
+        ::close(report[0]);
+        report[0] = -1;
+        game = program = shell = 0;
+        tcsetattr(slave, TCSANOW, &before);
+    }
+
     bool await(const std::string& marker) {
         for (int i = 0; i < 200 && seen.find(marker) == std::string::npos; i++) {
             pollfd p{master, POLLIN, 0};
@@ -214,46 +225,30 @@ TEST_F(Session, EveryEndBySignalGivesTheTerminalBack) {
         kill(whom == "watcher" ? program : game, k.sig);
         EXPECT_EQ(finish(), 128 + k.sig);
         EXPECT_TRUE(restored()) << "the terminal stayed raw";
-        kill(game, SIGKILL);
-        kill(shell, SIGKILL);
-        waitpid(shell, nullptr, 0);
-        ::close(report[0]);
-        report[0] = -1;
-        game = program = shell = 0;
-        tcsetattr(slave, TCSANOW, &before);
+        again();
     }
 }
 
 // A stop gives the terminal back and stops the whole job, so the shell gets its prompt; the
-// continue (a shell's fg, to every process of the job) takes the terminal again.
+// continue (a shell's fg, to every process of the job) takes the terminal again. A SIGSTOP
+// gives the game no chance to answer: the watcher has it stop by SIGTSTP instead.
 TEST_F(Session, AStopGivesTheTerminalBackUntilTheJobContinues) {
-    start(waiter);
-    ASSERT_TRUE(ready()) << seen;
-    kill(game, SIGTSTP);
-    EXPECT_EQ(finish(), 1000 + SIGSTOP) << "the shell did not see the job stop";
-    EXPECT_TRUE(restored()) << "stopped, the terminal stayed raw";
-    kill(program, SIGCONT);
-    kill(game, SIGCONT);
-    EXPECT_TRUE(restored(false)) << "continued, the game did not take the terminal again";
-    kill(game, SIGTERM);
-    EXPECT_EQ(finish(), 128 + SIGTERM);
-    EXPECT_TRUE(restored());
-}
-
-// SIGSTOP to the game gives it no chance to answer: the watcher has it stop by SIGTSTP, so the
-// terminal is back by the time the shell has its prompt, and taken again at the continue.
-TEST_F(Session, ASigstopToTheGameGivesTheTerminalBackToo) {
-    start(waiter);
-    ASSERT_TRUE(ready()) << seen;
-    kill(game, SIGSTOP);
-    EXPECT_EQ(finish(), 1000 + SIGSTOP) << "the shell did not see the job stop";
-    EXPECT_TRUE(restored()) << "stopped from outside, the terminal stayed raw";
-    kill(program, SIGCONT);
-    kill(game, SIGCONT);
-    EXPECT_TRUE(restored(false)) << "continued, the game did not take the terminal again";
-    kill(game, SIGTERM);
-    EXPECT_EQ(finish(), 128 + SIGTERM);
-    EXPECT_TRUE(restored());
+    for (int sig : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(sig));
+        seen.clear();
+        start(waiter);
+        ASSERT_TRUE(ready()) << seen;
+        kill(game, sig);
+        EXPECT_EQ(finish(), 1000 + SIGSTOP) << "the shell did not see the job stop";
+        EXPECT_TRUE(restored()) << "stopped, the terminal stayed raw";
+        kill(program, SIGCONT);
+        kill(game, SIGCONT);
+        EXPECT_TRUE(restored(false)) << "continued, the game did not take the terminal again";
+        kill(game, SIGTERM);
+        EXPECT_EQ(finish(), 128 + SIGTERM);
+        EXPECT_TRUE(restored());
+        again();
+    }
 }
 
 // With no watcher behind it, so that the game's own handling is what restores.

@@ -118,6 +118,15 @@ TEST_F(WindowHost, ClosingTheWindowEndsTheProgramOnceWithStatusZero) {
     EXPECT_EQ(w.readbyte(c), 0) << "no more input once closed";
 }
 
+// The program tells each deal's number in the title (the game's name stays first).
+TEST_F(WindowHost, TheTitleIsThePrograms) {
+    SDL_Window* win = SDL_GetWindowFromID(1);  // the process's one window
+    ASSERT_NE(win, nullptr) << SDL_GetError();
+    EXPECT_STREQ(SDL_GetWindowTitle(win), "Quorvane Solitaire");
+    w.retitle("Quorvane Solitaire - deal 1418839305");
+    EXPECT_STREQ(SDL_GetWindowTitle(win), "Quorvane Solitaire - deal 1418839305");
+}
+
 TEST_F(WindowHost, TheTerminalsSettingsAreOnlyRecorded) {
     termios before = w.term.tio;
     kit::run(w, []() -> word { return 0; });

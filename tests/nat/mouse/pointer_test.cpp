@@ -68,6 +68,26 @@ TEST_F(screen8, ShowDrawsTheArrowWithItsTipAtTheCentreAfterAModeSwitch) {
     EXPECT_EQ(at(400, 321), backdrop(400, 321));
 }
 
+// Shown after the mouse has moved off the centre, the tip is where the mouse is, its y counted
+// from the top as intrinsic 86 reports it (the mouse counts upward from the bottom).
+TEST_F(screen8, ShowDrawsTheArrowWhereTheMouseMovedToOffTheCentre) {
+    struct place {
+        int dx, dy;  // movement from the centre, y upward
+    } places[] = {{30, 50}, {-120, -90}};
+    for (const auto& p : places) {
+        repaint();
+        nat::intr85();
+        m.movemouse(p.dx, p.dy, 0);
+        nat::intr86();
+        nat::intr77(-1);
+        unsigned x = unsigned(400 + p.dx), y = unsigned(300 - p.dy);
+        EXPECT_EQ(ds.mousex, word(x));
+        EXPECT_EQ(ds.mousey, word(y));
+        expectarrow(x, y);
+        nat::intr77(0);
+    }
+}
+
 TEST_F(screen8, ShowingTwiceDrawsOnceAndHidingTwiceRestoresOnce) {
     nat::intr77(5);
     m.movemouse(40, 0, 0);
