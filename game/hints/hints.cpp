@@ -177,7 +177,7 @@ bool key(word k) {
     return true;
 }
 
-void round() {
+void round(bool ticking) {
     if (!pending && !telllost) return;
     if (g.cardsleft <= 0) return;
     notice(snapshot());
@@ -192,7 +192,7 @@ void round() {
         say(legalmove(askedlayout, "Try: "));
         provisional = true;
     }
-    if (pace > 0) intr94(static_cast<word>(pace));
+    if (pace > 0 && !ticking) intr94(static_cast<word>(pace));
 }
 
 void pickdeal() {

@@ -17,9 +17,10 @@ extern bool winnable;  // --winnable
 
 // A key the rules leave without meaning: H, h and Alt+H ask for a hint. True when taken.
 bool key(word k);
-// One round of a wait: an answer that has come is shown; while one is awaited the round
-// paces itself (a short delay instead of the runtime's long idle wait), so it is shown soon.
-void round();
+// One round of a wait: an answer that has come is shown; while one is awaited a round that is
+// not a pause's (ticking, paced already) paces itself with a short delay instead of the
+// runtime's long idle wait, so the answer is shown soon.
+void round(bool ticking = false);
 // Before each deal, with --winnable: seeds a deal the solver proves winnable, unless the
 // player asked for a number.
 void pickdeal();

@@ -43,11 +43,12 @@ constexpr keycmd keys[] = {
 
 bool pressed() { return (g.buttons & 3) != 0; }
 
-void poll() {
+// ticking: the round of a pause, which paces itself with a tick's delay
+void poll(bool ticking = false) {
     trackmouse();
     dokey();
     tickclock();
-    hints::round();
+    hints::round(ticking);
 }
 
 // The button whose hit box holds the point; the undo button when none does, so that a press
@@ -121,7 +122,7 @@ void waitclick() {
 void waitticks(word n) {
     setpointer(yes);
     do {
-        poll();
+        poll(true);
         intr94(16667);
         n--;
     } while (n > 0 && !pressed());

@@ -138,6 +138,8 @@ public:
     }
     virtual int sendsignal(int pid, int sig) { (void)pid, (void)sig; return -1; }  // kill()
     virtual void nocore() {}  // RLIMIT_CORE 0: a default action that dumps writes no core
+    // The working folder becomes /tmp: a core named by a relative pattern ("core") lands there.
+    virtual void coreaside() {}
     virtual void exitnow(int status) { std::_Exit(status); }  // at once, nothing run
 };
 

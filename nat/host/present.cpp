@@ -117,4 +117,20 @@ int presenter::beforewait(const timeval& t, int timeout_ms) {
     return std::min(timeout_ms, ms);
 }
 
+void presenter::napthrough(host& below, int us) {
+    timeval t = below.now();
+    const std::uint64_t end = micros(t) + std::uint64_t(us > 0 ? us : 0);
+    for (;;) {
+        std::uint64_t at = micros(t);
+        if (at >= end) return;
+        std::uint64_t left = end - at;
+        int ms = beforewait(t, static_cast<int>(std::min<std::uint64_t>((left + 999) / 1000, 0x7FFFFFFF)));
+        // Nothing more to show in time (or nothing that can go out now): the rest at once.
+        std::uint64_t step = ms > 0 ? std::min<std::uint64_t>(left, std::uint64_t(ms) * 1000) : left;
+        below.nap(static_cast<int>(step));
+        if (step == left) return;
+        t = below.now();
+    }
+}
+
 }  // namespace nat

@@ -57,6 +57,9 @@ protected:
     // only while something drawn has not reached the screen yet. An idle game then wakes for
     // input and its clock alone, and what it drew on waking goes out before it sleeps again.
     int beforewait(const timeval& t, int timeout_ms);
+    // A nap of us microseconds on the host below: a wait like any other, so what was drawn
+    // before it goes out in time, the nap split at the present that shows it.
+    void napthrough(host& below, int us);
 
 private:
     static bool older(std::uint64_t us, std::uint64_t then) { return us - then >= interval || us < then; }

@@ -280,6 +280,13 @@ int kmshost::idlewait(int micefd, int timeout_ms) {
     return in.idlewait(micefd, timeout_ms);
 }
 
+void kmshost::nap(int us) {
+    if (on)
+        napthrough(in, us);
+    else
+        in.nap(us);
+}
+
 
 // The runtime is about to write for the user: the console's own picture goes up first.
 void kmshost::giveback() {

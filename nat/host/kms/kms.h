@@ -72,6 +72,7 @@ public:
     timeval now() override;
     void delay(std::int32_t us) override;
     int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
     void giveback() override;
     int fbgetcmap(int fd, fb_cmap& c) override;
 

@@ -291,6 +291,11 @@ void linuxhost::nocore() {
     setrlimit(RLIMIT_CORE, &none);
 }
 
+// Best effort: where /tmp cannot be entered the core is written beside the game's, as before.
+void linuxhost::coreaside() {
+    if (chdir("/tmp") != 0) return;
+}
+
 void linuxhost::exitnow(int status) { _exit(status); }
 
 }  // namespace nat

@@ -72,6 +72,7 @@ public:
     int waitchild(int pid, int& status, bool nohang) override;
     int sendsignal(int pid, int sig) override;
     void nocore() override;
+    void coreaside() override;
     void exitnow(int status) override;
 
     // The devices, as opened; tests point them at nodes of their own.

@@ -11,10 +11,12 @@ namespace {
 
 // Ends this process as the game ended: by its signal's default action, writing a core of the
 // watcher's own only where the game wrote one (so that the shell says "core dumped" where one
-// was), else with the exit status.
+// was), and then elsewhere, so that it does not take the place of the game's; else with the
+// exit status.
 void endlike(host& h, const ending& e) {
     if (e.how == ending::signalled) {
-        if (!e.core) h.nocore();
+        if (e.core) h.coreaside();
+        else h.nocore();
         h.resignal(e.value);
     }
     h.exitnow(e.how == ending::exited ? e.value : 128 + e.value);

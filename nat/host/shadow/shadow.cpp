@@ -229,4 +229,11 @@ int shadowed::idlewait(int micefd, int timeout_ms) {
     return in.idlewait(micefd, timeout_ms);
 }
 
+void shadowed::nap(int us) {
+    if (on && !paused)
+        napthrough(in, us);
+    else
+        in.nap(us);
+}
+
 }  // namespace nat

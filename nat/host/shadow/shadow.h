@@ -45,6 +45,7 @@ public:
     int miceread(int fd, std::uint8_t* buf, int n) override;
     timeval now() override;
     int idlewait(int micefd, int timeout_ms) override;
+    void nap(int us) override;
 
 private:
     bool took(int fd, const fb_var_screeninfo& want, const fb_var_screeninfo& got, int answer);

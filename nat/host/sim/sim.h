@@ -135,6 +135,7 @@ public:
         std::function<void(sim&)> onwait;  // before every wait that blocks
         std::vector<std::pair<int, int>> sent;  // (pid, signal) of every signal sent
         bool nocore = false;             // the core limit was set to 0
+        bool coreaside = false;          // the working folder became /tmp
     } proc;
     struct exited {
         int status;
@@ -272,6 +273,7 @@ public:
     int waitchild(int pid, int& status, bool nohang) override;
     int sendsignal(int pid, int signo) override;
     void nocore() override { proc.nocore = true; }
+    void coreaside() override { proc.coreaside = true; }
     void exitnow(int status) override { throw exited{status}; }
 
 protected:

@@ -89,6 +89,11 @@ window::~window() {
 
 bool window::open() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Where the picture must go through GL after all (Wayland, whose windows have no surface
+    // of SDL's own) and the GL is Mesa's software rasterizer (no GPU), its pool of threads, one
+    // per core, would wake at every present: an 800 x 600 picture is drawn in the calling
+    // thread instead. A GPU's driver reads no such setting; one set already is kept.
+    setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reason = SDL_GetError();
         return false;
@@ -232,7 +237,6 @@ bool window::rest(std::uint64_t end, int micefd, bool wake) {
         std::uint64_t us = until - t;
         if (wake) us = (us + 999) / 1000 * 1000;
         SDL_Event e;
-        shows.waits++;
         if (waitevent(e, us)) handle(e);
     }
 }

@@ -119,6 +119,8 @@ TEST(Hint, AHintAskedWhileTheSolverIsBusyShowsALegalMoveInTimeAndTheLineLater) {
     solver::layout start;
     solver::answer a;
     std::uint64_t keyat = 0;
+    delays waits;
+    waits.attach(m);
     std::string clockbefore;
     word xbefore = 0;
     s.at(park)
@@ -142,13 +144,34 @@ TEST(Hint, AHintAskedWhileTheSolverIsBusyShowsALegalMoveInTimeAndTheLineLater) {
         })
         // the pointer and the clock go on while the worker is held
         .when([&](nat::sim& mm) { return clocktext(mm) != clockbefore && game::g.curx != xbefore; })
+        // a refused click meanwhile: its pause keeps its 120 ticks and no delay of the hint's
         .at([&](nat::sim& mm) {
             EXPECT_EQ(message(mm), line28("Try: " + solver::describe(start, solver::anymove(start))));
+            click(mm, 60, 300);
+        })
+        .assoonas([&](nat::sim& mm) {
+            if (message(mm) != "Select a card from the pile ") return false;
+            waits.clear();
+            return true;
+        })
+        .when([&](nat::sim& mm) { return message(mm) == prompt; })
+        .at([&](nat::sim&) {
+            EXPECT_EQ(waits.by[16667], 120);
+            EXPECT_EQ(waits.by[game::hints::pace], 0);
+            EXPECT_TRUE(game::hints::awaiting());
+            game::hints::pace = 100;  // virtual time slower while the worker, in real time, answers
             game::hints::holdworker(false);
         })
-        .when([](nat::sim& mm) { return message(mm).rfind("Hint: ", 0) == 0; })
+        // the line comes, but the prompt has covered the hint's text: it is not written over
+        .when([](nat::sim&) { return !game::hints::awaiting(); })
+        .at([&](nat::sim& mm) {
+            EXPECT_EQ(message(mm), prompt);
+            mm.type("h");
+        })
+        .when([](nat::sim& mm) { return message(mm) != prompt; })
         .at([&](nat::sim& mm) {
             EXPECT_EQ(message(mm), line28("Hint: " + solver::describe(start, a.line[0])));
+            EXPECT_FALSE(game::hints::awaiting()) << "the line was known: nothing asked";
             EXPECT_EQ(fromgame(), start);
         });
     EXPECT_EQ(run(m, s, 900), 0);

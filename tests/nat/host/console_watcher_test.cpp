@@ -19,11 +19,12 @@ constexpr int child = 4242;
 constexpr int continuedstatus = 0xffff;
 
 // How the watcher's process ended: its exit status, or its signal and whether it could leave a
-// core (no core limit set to 0).
+// core (no core limit set to 0), written away from the game's (in /tmp).
 struct end {
     int status = -1;
     int sig = 0;
     bool core = false;
+    bool aside = false;
 };
 
 end watched(sim& m, nat::console& s) {
@@ -36,6 +37,7 @@ end watched(sim& m, nat::console& s) {
     } catch (const sim::killed& k) {
         e.sig = k.sig;
         e.core = !m.proc.nocore;
+        e.aside = m.proc.coreaside;
     }
     return e;
 }
@@ -50,9 +52,9 @@ TEST(Watcher, EndsAsTheGameEndedEvenWithChildSignalsIgnored) {
         end want;
     };
     const row rows[] = {
-        {"an exit status", W_EXITCODE(3, 0), {3, 0, false}},
-        {"a crash that wrote a core", SIGSEGV | WCOREFLAG, {-1, SIGSEGV, true}},
-        {"a signal with no core", SIGTERM, {-1, SIGTERM, false}},
+        {"an exit status", W_EXITCODE(3, 0), {3, 0, false, false}},
+        {"a crash that wrote a core", SIGSEGV | WCOREFLAG, {-1, SIGSEGV, true, true}},
+        {"a signal with no core", SIGTERM, {-1, SIGTERM, false, false}},
     };
     for (bool ignored : {false, true})
         for (const row& r : rows) {
@@ -67,6 +69,7 @@ TEST(Watcher, EndsAsTheGameEndedEvenWithChildSignalsIgnored) {
             EXPECT_EQ(e.status, r.want.status);
             EXPECT_EQ(e.sig, r.want.sig);
             EXPECT_EQ(e.core, r.want.core) << "the shell's \"core dumped\" would not match the game's";
+            EXPECT_EQ(e.aside, r.want.aside) << "the watcher's core would take the place of the game's";
         }
 }
 
