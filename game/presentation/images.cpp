@@ -20,10 +20,19 @@ void drawimage(word x, word y, word img, word transparent) {
     const word* p = at<word>(img);
     word w = p[0], h = p[1];
     p += 2;
+    // Point by point, skipping a transparent picture's 0s. The points drawn go a run at a time,
+    // each point of a run plotted without a condition, so that the compiler keeps what the
+    // plot reads in registers along the run instead of reading it again at every point.
     for (word row = y; row < y + h; row++)
-        for (word c = x; c < x + w; c++) {
-            word px = *p++;
-            if (px != 0 || !transparent) intr41(c, row, px);
+        for (word c = x; c < x + w; c++, p++) {
+            word px = *p;
+            if (px == 0 && transparent) continue;
+            for (;;) {
+                intr41(c, row, px);
+                if (c + 1 >= x + w || ((px = p[1]) == 0 && transparent)) break;
+                c++;
+                p++;
+            }
         }
 }
 

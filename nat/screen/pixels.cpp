@@ -140,12 +140,15 @@ void nopointpath() { fast = {nullptr, 0, 0}; }
 // the bounds test (in integers, as it means nothing for a point outside): both then stay the
 // same along a row of a picture, and the compiler takes them out of the game's loop over
 // its points. The point's x goes in as the signed word it is, which the loop's own counter
-// already holds widened.
+// already holds widened. Both bounds come to one comparison: a row below the drawable area has
+// no width, so every x fails it there; the row's width is worked out without a branch, as the
+// row's address is, and leaves a single test and branch for each point.
 void intr41a(word x, word y, word colour) {
     const pointframe f = fast;
     uword ux = static_cast<uword>(x), uy = static_cast<uword>(y);
     std::uintptr_t row = reinterpret_cast<std::uintptr_t>(f.mem) + std::uintptr_t(uy) * f.width;
-    if (uy < f.height && ux < f.width) {
+    uword across = f.width & (0u - static_cast<uword>(uy < f.height));
+    if (ux < across) {
         *reinterpret_cast<byte*>(row + std::uintptr_t(std::intptr_t(x))) = static_cast<byte>(colour);
         ds.plots++;
         ds.scr.penx = x;

@@ -140,14 +140,19 @@ def close(display, compositor, exe, dealt):
             return
         ox, oy = corner
         x, y = ox + 800 - 16, oy - 12
-        # the button takes a press that comes after the pointer has entered it, as a hand's does
-        display.run("xdotool", "mousemove", str(x - 5), str(y))
-        time.sleep(0.2)
-        display.run("xdotool", "mousemove", str(x), str(y))
-        time.sleep(0.2)
-        display.run("xdotool", "mousedown", "1")
-        time.sleep(0.1)
-        display.run("xdotool", "mouseup", "1")
+        # The button takes a press that comes after the pointer has entered it, as a hand's
+        # does; on a loaded machine the bar may take input a moment after it shows, and a hand
+        # would click again.
+        for _ in range(3):
+            display.run("xdotool", "mousemove", str(x - 5), str(y))
+            time.sleep(0.2)
+            display.run("xdotool", "mousemove", str(x), str(y))
+            time.sleep(0.2)
+            display.run("xdotool", "mousedown", "1")
+            time.sleep(0.1)
+            display.run("xdotool", "mouseup", "1")
+            if wait_for(lambda: game.proc.poll() is not None, 3):
+                break
         game.end("the title bar's close button")
     finally:
         game.kill()

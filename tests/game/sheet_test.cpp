@@ -144,4 +144,50 @@ TEST(Images, CaptureAndDrawBack) {
     });
 }
 
+// A picture with runs of every length between its 0s, 0s at both ends of its rows and rows
+// that end and begin with a point: transparent, exactly its non-zero points are drawn, one
+// count each, the pen left on the last; opaque, every point, 0s included. The same again
+// where the picture hangs over the right and the bottom edge.
+TEST(Images, TransparentRunsDrawExactlyTheirPoints) {
+    nat::sim m;
+    kit::run(m, [&] {
+        nat::intr45(0x103);
+        constexpr int w = 13, h = 5;
+        const char* rows[h] = {"0120340560700", "8000000000009", "1234567891234", "0000000000000", "0100000000010"};
+        word img = nat::intr3(4 * (2 + w * h));
+        word* rec = nat::at<word>(img);
+        rec[0] = w;
+        rec[1] = h;
+        int drawn = 0, lastx = -1, lasty = -1;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                rec[2 + w * y + x] = rows[y][x] - '0';
+                if (rows[y][x] != '0') drawn++, lastx = x, lasty = y;
+            }
+        struct place {
+            int x, y;
+        };
+        for (place at : {place{200, 100}, place{800 - 7, 600 - 3}}) {
+            SCOPED_TRACE(at.x);
+            for (int opaque = 0; opaque < 2; opaque++) {
+                for (int y = 0; y < h + 2; y++)
+                    for (int x = -1; x < w + 1; x++) nat::intr41(at.x + x, at.y + y - 1, 15);
+                std::uint64_t before = nat::ds.plots;
+                game::drawimage(at.x, at.y, img, opaque ? nat::no : nat::yes);
+                EXPECT_EQ(nat::ds.plots - before, std::uint64_t(opaque ? w * h : drawn));
+                EXPECT_EQ(nat::ds.scr.penx, at.x + (opaque ? w - 1 : lastx));
+                EXPECT_EQ(nat::ds.scr.peny, at.y + (opaque ? h - 1 : lasty));
+                for (int y = -1; y < h + 1; y++)
+                    for (int x = -1; x < w + 1; x++) {
+                        if (at.x + x >= 800 || at.y + y >= 600) continue;
+                        bool in = x >= 0 && y >= 0 && x < w && y < h;
+                        int want = !in ? 15 : rows[y][x] == '0' && !opaque ? 15 : rows[y][x] - '0';
+                        EXPECT_EQ(px(m, at.x + x, at.y + y), want) << "opaque " << opaque << " at " << x << "," << y;
+                    }
+            }
+        }
+        return 0;
+    });
+}
+
 }  // namespace

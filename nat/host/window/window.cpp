@@ -237,7 +237,6 @@ bool window::rest(std::uint64_t end, int micefd, bool wake) {
         std::uint64_t us = until - t;
         if (wake) us = (us + 999) / 1000 * 1000;
         SDL_Event e;
-        shows.waits++;
         if (waitevent(e, us)) handle(e);
     }
 }

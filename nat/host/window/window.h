@@ -51,7 +51,6 @@ public:
     struct showings {
         int presents = 0;         // pictures uploaded and presented
         std::uint64_t last = 0;   // when the last one was, on steadyus()'s clock
-        int waits = 0;            // waits for events that could block
     } shows;
 
 protected:
