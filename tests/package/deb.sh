@@ -223,6 +223,9 @@ done
 # seconds, with no error reported, is a sheet found.
 # Control: the unpacked program without the root over /usr finds no sheet there.
 set +e
+# The window build deals at once and keeps a saved game: in the test's folder, not in the home
+# of whoever runs the tests.
+export XDG_STATE_HOME="$work/state"
 out=$(cd "$work/elsewhere" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 20 "$root/usr/games/quorvane-window" 2>&1)
 status=$?
 set -e
