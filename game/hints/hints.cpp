@@ -20,19 +20,19 @@ bool winnable = false;
 std::uint32_t patience = 80000;
 std::uint32_t pace = 5000;
 
-namespace {
-
-solver::worker& worker() {
-    static solver::worker w;
-    return w;
-}
-
 solver::layout snapshot() {
     solver::layout l;
     for (word c = 0; c < 8; c++)
         for (word s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(col(c, s));
     for (word h = 0; h < 4; h++) l.homes[h] = static_cast<std::int8_t>(homeof(h));
     return l;
+}
+
+namespace {
+
+solver::worker& worker() {
+    static solver::worker w;
+    return w;
 }
 
 std::uint32_t now() { return static_cast<std::uint32_t>(intr82()); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/game.h"
+#include "game/solver/solver.h"
 
 #include <cstdint>
 
@@ -35,5 +36,7 @@ void holdworker(bool on);
 bool workerbusy();
 void forget();
 bool awaiting();  // the loop awaits an answer
+// The game's columns and home stacks as the solver takes a layout.
+solver::layout snapshot();
 
 }  // namespace game::hints

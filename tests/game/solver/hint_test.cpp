@@ -17,14 +17,6 @@ using namespace play;
 const std::string prompt = "Click on a card to move     ";
 const std::string second = "Click on a column to move to";
 
-solver::layout fromgame() {
-    solver::layout l;
-    for (int c = 0; c < 8; c++)
-        for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(game::col(c, s));
-    for (int h = 0; h < 4; h++) l.homes[h] = static_cast<std::int8_t>(game::homeof(h));
-    return l;
-}
-
 // The suit symbols join the characters the screen reader knows.
 void learnsuits() {
     learnglyphs();
@@ -79,7 +71,7 @@ TEST(Hint, HShowsTheNextMoveOfAWinningLineAndTheNextAfterIt) {
     solver::answer a;
     s.at(park)
         .at([&](nat::sim& mm) {
-            start = fromgame();
+            start = game::hints::snapshot();
             a = solver::solve(start);
             ASSERT_EQ(a.result, solver::outcome::won);
             mm.type("h");
@@ -87,7 +79,7 @@ TEST(Hint, HShowsTheNextMoveOfAWinningLineAndTheNextAfterIt) {
         .when([&](nat::sim& mm) { return message(mm) != prompt; })
         .at([&](nat::sim& mm) {
             EXPECT_EQ(message(mm), line28("Hint: " + solver::describe(start, a.line[0])));
-            EXPECT_EQ(fromgame(), start) << "a hint moves nothing";
+            EXPECT_EQ(game::hints::snapshot(), start) << "a hint moves nothing";
             mm.writepng(kit::outpath("hint.png").c_str());
         });
     // the first move of the line, then H again: the line is known, the hint comes at once
@@ -102,7 +94,7 @@ TEST(Hint, HShowsTheNextMoveOfAWinningLineAndTheNextAfterIt) {
         .assoonas([&](nat::sim& mm) {
             if (message(mm) == prompt) return false;
             solver::layout after = solver::play(start, a.line[0]);
-            EXPECT_EQ(fromgame(), after);
+            EXPECT_EQ(game::hints::snapshot(), after);
             EXPECT_EQ(message(mm), line28("Hint: " + solver::describe(after, a.line[1])));
             return true;
         });
@@ -125,7 +117,7 @@ TEST(Hint, AHintAskedWhileTheSolverIsBusyShowsALegalMoveInTimeAndTheLineLater) {
     word xbefore = 0;
     s.at(park)
         .at([&](nat::sim& mm) {
-            start = fromgame();
+            start = game::hints::snapshot();
             a = solver::solve(start);
             game::hints::holdworker(true);
             keyat = mm.clk.us;
@@ -172,7 +164,7 @@ TEST(Hint, AHintAskedWhileTheSolverIsBusyShowsALegalMoveInTimeAndTheLineLater) {
         .at([&](nat::sim& mm) {
             EXPECT_EQ(message(mm), line28("Hint: " + solver::describe(start, a.line[0])));
             EXPECT_FALSE(game::hints::awaiting()) << "the line was known: nothing asked";
-            EXPECT_EQ(fromgame(), start);
+            EXPECT_EQ(game::hints::snapshot(), start);
         });
     EXPECT_EQ(run(m, s, 900), 0);
     EXPECT_TRUE(s.ended);
@@ -210,7 +202,7 @@ TEST(Hint, WithoutAWinALegalMoveOrNoMoveAtAll) {
         })
         .when([](nat::sim& mm) { return message(mm).rfind("No win: ", 0) == 0; })
         .at([&](nat::sim& mm) {
-            solver::layout l = fromgame();
+            solver::layout l = game::hints::snapshot();
             EXPECT_EQ(message(mm), line28("No win: " + solver::describe(l, solver::anymove(l))));
             setup(stuck(), {4, 15, 28, 41});
             mm.type("h");
@@ -288,7 +280,7 @@ TEST(Hint, TellLostSaysOnceAfterTheMoveThatLoses) {
     solver::move more = solver::anymove(after);
     s.when([&](nat::sim& mm) { return message(mm) == line28("The game can't be won now"); }).at([&](nat::sim&) {
         said++;
-        EXPECT_EQ(fromgame(), after);
+        EXPECT_EQ(game::hints::snapshot(), after);
     });
     // a further move from the lost position: nothing more is said, and nothing is asked
     ASSERT_GE(more.d, 0);
@@ -300,7 +292,7 @@ TEST(Hint, TellLostSaysOnceAfterTheMoveThatLoses) {
             .when([polls](nat::sim&) { return ++*polls > 5; })
             .when([](nat::sim&) { return !game::hints::awaiting(); })
             .at([&](nat::sim& mm) {
-                EXPECT_EQ(fromgame(), solver::play(after, more));
+                EXPECT_EQ(game::hints::snapshot(), solver::play(after, more));
                 mm.clk.us += 2000000;
             });
         s.at([](nat::sim& mm) { EXPECT_EQ(message(mm), prompt); });

@@ -1,5 +1,6 @@
 // The solver's lines played through the game itself, click by click on the simulated machine:
 // each move must be taken by the game's own rules, and the last one must win the game.
+#include "game/hints/hints.h"
 #include "game/solver/solver.h"
 #include "tests/game/play.h"
 
@@ -11,14 +12,6 @@ const std::string prompt = "Click on a card to move     ";
 const std::string second = "Click on a column to move to";
 const std::string won = "Congratulations!            ";
 
-solver::layout fromgame() {
-    solver::layout l;
-    for (int c = 0; c < 8; c++)
-        for (int s = 0; s < 52; s++) l.cols[c][s] = static_cast<std::int8_t>(game::col(c, s));
-    for (int h = 0; h < 4; h++) l.homes[h] = static_cast<std::int8_t>(game::homeof(h));
-    return l;
-}
-
 // The clicks of one move (a card sent home by a click on its own column), and a check that
 // the game made exactly the move the solver's rules make.
 void playmove(script& s, const solver::layout& before, solver::move mv, bool last, int k) {
@@ -29,7 +22,7 @@ void playmove(script& s, const solver::layout& before, solver::move mv, bool las
     });
     s.when([before, mv, last, k](nat::sim& mm) {
         if (message(mm) != (last ? won : prompt)) return false;
-        EXPECT_EQ(fromgame(), solver::play(before, mv)) << "after move " << k;
+        EXPECT_EQ(game::hints::snapshot(), solver::play(before, mv)) << "after move " << k;
         return true;
     });
 }
@@ -38,7 +31,7 @@ void playmove(script& s, const solver::layout& before, solver::move mv, bool las
 void replay(nat::sim& m, const std::function<void()>& lay) {
     script s;
     s.at(park).at([&](nat::sim&) { lay(); }).at([&](nat::sim& mm) {
-        solver::layout l = fromgame();
+        solver::layout l = game::hints::snapshot();
         solver::answer a = solver::solve(l);
         ASSERT_EQ(a.result, solver::outcome::won);
         // the moves are queued from here on, behind this step
