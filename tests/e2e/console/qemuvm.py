@@ -77,13 +77,6 @@ def arguments(doc):
     return files
 
 
-def tools(*names):
-    """Skips unless each program is on PATH."""
-    missing = [n for n in names if not shutil.which(n)]
-    if missing:
-        skip("no " + " or ".join(missing))
-
-
 def kernel():
     """The newest installed kernel with its modules, or None."""
     for image in sorted(glob.glob("/boot/vmlinuz-*"), reverse=True):
