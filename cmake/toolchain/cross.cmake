@@ -11,6 +11,11 @@ set(QUORVANE_SYSROOT ${quorvane_tree}/build/sysroot/${QUORVANE_DEBARCH} CACHE PA
 if(NOT EXISTS ${QUORVANE_SYSROOT}/usr/include/png.h)
   message(FATAL_ERROR "${QUORVANE_SYSROOT} has no target libraries: run tools/sysroot ${QUORVANE_DEBARCH}")
 endif()
+# A sysroot unpacked before the window's libraries were in the list would leave the window out
+# without a word (SDL is looked for quietly), and the window package with it.
+if(NOT EXISTS ${QUORVANE_SYSROOT}/usr/include/SDL2/SDL.h)
+  message(FATAL_ERROR "${QUORVANE_SYSROOT} has no SDL: run tools/sysroot ${QUORVANE_DEBARCH} again")
+endif()
 
 # The compiler keeps its own C library (/usr/TRIPLET); the sysroot only adds libraries to it.
 set(CMAKE_FIND_ROOT_PATH ${QUORVANE_SYSROOT} /usr/${QUORVANE_TRIPLET})
