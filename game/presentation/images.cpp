@@ -17,11 +17,11 @@ void grabimage(word x, word y, word w, word h, word img) {
 }
 
 // Point by point, row by row, skipping a transparent picture's 0s. The loops are shaped for
-// the point's common case inlined into them: the picture is read by the point's x, so that one
-// counter walks both the picture and the screen; an opaque row goes four points a step, with
-// the end-of-row test once a step; a transparent picture's points go a run at a time, each
-// point of a run plotted without a condition, so that what the plot reads stays in registers
-// along the run instead of being read again at every point.
+// the point's common case inlined into them: the picture is read at the point's x, not walked
+// by a pointer of its own, which leaves them a counter fewer; an opaque row goes four points a
+// step, with the end-of-row test once a step; a transparent picture's points go a run at a
+// time, each point of a run plotted without a condition, so that what the plot reads stays in
+// registers along the run instead of being read again at every point.
 void drawimage(word x, word y, word img, word transparent) {
     const word* p = at<word>(img);
     word w = p[0], h = p[1];
