@@ -19,11 +19,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The libraries' own dependencies (libpng needs libz) are looked up at link time here.
-set(quorvane_libdirs ${QUORVANE_SYSROOT}/usr/lib/${QUORVANE_TRIPLET} ${QUORVANE_SYSROOT}/lib/${QUORVANE_TRIPLET})
-set(CMAKE_EXE_LINKER_FLAGS_INIT "")
+# Headers that differ between architectures sit in the target's multiarch folder (SDL's
+# configuration), which the cross compiler does not look in: it searches its own.
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${QUORVANE_SYSROOT}/usr/include/${QUORVANE_TRIPLET})
+
+# The libraries' own dependencies (libpng needs libz) are looked up at link time here. PulseAudio
+# keeps its common library in a folder of its own, which its client library's run path names
+# absolutely, outside the sysroot.
+set(quorvane_libdirs ${QUORVANE_SYSROOT}/usr/lib/${QUORVANE_TRIPLET} ${QUORVANE_SYSROOT}/lib/${QUORVANE_TRIPLET}
+    ${QUORVANE_SYSROOT}/usr/lib/${QUORVANE_TRIPLET}/pulseaudio)
+# They go with the libraries every link gets, not the linker flags, which a preset may set for
+# its own ends (the package presets' hardening) and so replace.
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
 foreach(d ${quorvane_libdirs})
-  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,-rpath-link,${d}")
+  string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -Wl,-rpath-link,${d}")
 endforeach()
 
 # qemu-user finds the target's loader and C library under -L, and the sysroot's libraries through
