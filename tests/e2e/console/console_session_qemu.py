@@ -48,7 +48,8 @@ game() {
   done
 }
 gone() { for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && return; sleep 0.1; done; }
-echo "DONE ready $(fbmode) $(ttymode)"
+F0=$(fbmode); T0=$(ttymode)
+echo "DONE ready $F0 $T0"
 while read cmd arg; do
   case "$cmd" in
     start) cd $arg; openvt -c 1 -s -w -- /game/quorvane > /dev/null 2>&1 &
@@ -58,7 +59,9 @@ while read cmd arg; do
     loginshell) rm -f /tmp/seen; openvt -c 1 -s -- /bin/sh -i > /dev/null 2>&1 &
                 sleep 1; echo "DONE loginshell" ;;
     seen) for i in $(seq 50); do [ -s /tmp/seen ] && break; sleep 0.1; done; echo "DONE seen $(cat /tmp/seen)" ;;
-    stop) game; kill -STOP $G; sleep 2; echo "DONE stop $(fbmode) $(ttymode)" ;;
+    stop) game; kill -STOP $G
+          for i in $(seq 20); do [ "$(fbmode)" = "$F0" ] && [ "$(ttymode)" = "$T0" ] && break; sleep 0.1; done
+          echo "DONE stop $(fbmode) $(ttymode)" ;;
     cont) game; kill -CONT $W $G; echo "DONE cont" ;;
     killwatcher) game; kill -$arg $W; gone; echo "DONE killwatcher $(fbmode) $(ttymode) $(pidof quorvane)" ;;
     stranger) chmod 1777 /tmp; chgrp 44 /dev/fb0 /dev/dri/card*; chgrp 104 /dev/input/mice
