@@ -34,9 +34,7 @@ if(TARGET quorvane-window)
              COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/window_wayland.py
                      $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    # Alone: in a full parallel run its keys (F11, Escape) have twice never reached the game,
-    # while it passes on a machine loaded with busy loops alone.
-    set_tests_properties(e2e.window_wayland PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS wayland RUN_SERIAL ON)
+    set_tests_properties(e2e.window_wayland PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS wayland)
     # One after the other: side by side at the end of a full run under the sanitizers, the
     # window test has twice lost its window (not opened in time, or gone after a resize).
     set_tests_properties(e2e.window_play e2e.window_wm e2e.window_wayland PROPERTIES RESOURCE_LOCK quorvane_x11)

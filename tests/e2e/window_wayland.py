@@ -22,6 +22,8 @@ OUTPUT = (1600, 1200)  # weston's screen: twice the game's picture, so full scre
 DEAL = 588094847       # its last card in column 5 is the ace of hearts
 ACE = (570, 300)       # a point on that card, in frame pixels
 HOME = (60, 80)        # a point on the first home stack
+REST = (700, 560)      # where the pointer waits: on the felt, away from the message line
+SCREEN = (1700, 1300)  # the X server's, around weston's window at its top left
 STATUS_ROW = 18        # a row of the line under the status row: one colour, edge to edge
 
 
@@ -38,8 +40,11 @@ class Compositor:
                                      env=env, stdout=self.log, stderr=self.log)
         self.ok = wait_for(lambda: os.path.exists(os.path.join(self.runtime, "quorvane")), 15)
         # The game's own: Wayland only, no X display to fall back on.
-        self.env = dict(display.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY="quorvane",
-                        XDG_STATE_HOME=self.runtime)  # the played deals are counted here, not in the user's
+        # The played deals are counted in a folder of the test's, not in the user's; not in
+        # the runtime folder itself, where the socket's name is the game's folder's.
+        state = os.path.join(self.runtime, "state")
+        os.mkdir(state)
+        self.env = dict(display.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY="quorvane", XDG_STATE_HOME=state)
         for name in ("DISPLAY", "SDL_VIDEODRIVER"):
             self.env.pop(name, None)
 
@@ -97,8 +102,26 @@ def opened(display, compositor, exe, dealt):
     if not check(corner is not None, "the window opens on the compositor and shows the board"):
         print(compositor.said())
         return game, None, None
-    board = game.wait_board(*corner, dealt)
+    ox, oy = corner
+    check(pointed(display, ox, oy, dealt), "the compositor brings the mouse to the game where X has it")
+    board = game.wait_board(ox, oy, dealt)
     return game, corner, board
+
+
+def pointed(display, ox, oy, dealt):
+    """Brings the mouse into weston's window from outside it, to the rest point on the board,
+    until the game's own pointer shows there. weston's X11 backend moves its pointer by the
+    distance between two of X's motion events, and takes a whole position only from the
+    pointer entering its window. While it starts it misses some of those (the pointer already
+    in its window as that maps, say), and its pointer then stays that far from X's: a click
+    lands beside the game, on weston's panel, which takes the keyboard from the game, and the
+    keys after it never reach the game. Entering anew puts it right."""
+    for _ in range(3):
+        display.run("xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1))
+        display.run("xdotool", "mousemove", str(ox + REST[0]), str(oy + REST[1]))
+        if wait_for(lambda: wp.pointer_at(display.shot(), *REST, dealt, ox, oy, 1), 10, 0.2):
+            return True
+    return False
 
 
 def play(display, compositor, exe, dealt):
