@@ -151,7 +151,7 @@ TEST_F(Files, ARunOfReadsLeavesWhatTheSameReadsOneByOneLeave) {
     // r read n bytes, R a run of n (nothing one by one), E the run's end (nothing one by one),
     // w whether the next read is the run's (checked on the run only), s a read of the string
     // device, p a write to it, b read again, i and I the mode letters, o open for input again,
-    // e the end flag
+    // e the end flag, f open for input and output as start and restart do
     struct step {
         char what;
         word n;
@@ -172,6 +172,10 @@ TEST_F(Files, ARunOfReadsLeavesWhatTheSameReadsOneByOneLeave) {
         {"begun with a read again pending", {{'r', 2}, {'b', 0}, {'R', 10}, {'w', 0}, {'r', 2}, {'E', 0}}},
         {"unbuffered and back", {{'r', 1}, {'R', 50}, {'r', 3}, {'i', 0}, {'r', 1}, {'I', 0}, {'R', 9}, {'r', 2}, {'E', 0}}},
         {"rewound", {{'r', 1}, {'R', 50}, {'r', 7}, {'o', 0}, {'w', 0}, {'r', 1}, {'E', 0}}},
+        {"rewound as start and restart do", {{'r', 1}, {'R', 50}, {'r', 7}, {'f', 0}, {'w', 0}, {'r', 1}, {'E', 0}}},
+        {"asked for while unbuffered", {{'r', 1}, {'i', 0}, {'R', 10}, {'w', 0}, {'r', 2}, {'E', 0}}},
+        {"after an unbuffered read found the end",
+         {{'r', 1}, {'i', 0}, {'r', 1076}, {'r', 1}, {'e', 0}, {'I', 0}, {'R', 5}, {'r', 1}, {'e', 0}, {'E', 0}}},
         {"no bytes asked for", {{'r', 1}, {'R', 0}, {'w', 0}, {'R', -3}, {'w', 0}, {'r', 2}, {'E', 0}}},
         {"before the first read, with the buffer counted used up", {{'R', 10}, {'w', 0}, {'r', 1}, {'E', 0}}},
         {"one run after another", {{'r', 1}, {'R', 5}, {'r', 2}, {'R', 5}, {'r', 5}, {'w', 0}, {'E', 0}}},
@@ -215,6 +219,7 @@ TEST_F(Files, ARunOfReadsLeavesWhatTheSameReadsOneByOneLeave) {
                 case 'i': nat::intr24(fd, 'i'); break;
                 case 'I': nat::intr24(fd, 'I'); break;
                 case 'o': nat::intr13(filedev); break;
+                case 'f': nat::filereset(); break;
                 case 'e': log += std::to_string(nat::fileended()) + " "; break;
                 }
                 look(s.what);
@@ -227,6 +232,22 @@ TEST_F(Files, ARunOfReadsLeavesWhatTheSameReadsOneByOneLeave) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(play(k, true), play(k, false));
     }
+}
+
+// A run left open when the record is reset (a test that starts afresh) goes with the buffer
+// it was reading.
+TEST_F(Files, AResetOfTheRecordDropsARun) {
+    put("a.txt", "abcdef");
+    kit::within(m, [&] {
+        word fd = openfile("a.txt", 0);
+        nat::intr24(fd, 'I');
+        nat::intr13(filedev);
+        EXPECT_EQ(nat::intr7(filedev), 'a');
+        nat::filerun(3);
+        EXPECT_TRUE(nat::filewaiting());
+        nat::intr32(fd);
+    });
+    kit::within(m, [&] { EXPECT_FALSE(nat::filewaiting()); });
 }
 
 // A byte of 26 in the file reads like the end mark; only the device's own answer tells the
