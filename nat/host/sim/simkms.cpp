@@ -48,13 +48,24 @@ std::vector<std::uint32_t> simkms::screen(std::uint32_t& width, std::uint32_t& h
     const buffer& b = dumb.at(f->second);
     const std::vector<std::uint8_t>& src = needsdirty ? scanned : b.mem;
     for (std::uint32_t y = 0; y < height; y++)
-        for (std::uint32_t x = 0; x < width; x++) {
-            std::uint32_t v = 0;
-            std::size_t at = std::size_t(y + crtc.y) * b.pitch + std::size_t(x + crtc.x) * 4;
-            if (y + crtc.y < b.height && x + crtc.x < b.width && at + 4 <= src.size()) std::memcpy(&v, &src[at], 4);
-            px[std::size_t(y) * width + x] = 0xFF000000u | (v & 0xFFFFFFu);
-        }
+        for (std::uint32_t x = 0; x < width; x++) px[std::size_t(y) * width + x] = pixelof(b, src, x, y);
     return px;
+}
+
+std::uint32_t simkms::shows(std::uint32_t x, std::uint32_t y) const {
+    if (!crtc.modevalid || x >= crtc.mode.width || y >= crtc.mode.height) return 0;
+    auto f = fbs.find(crtc.fb);
+    if (crtc.fb == consolefb || f == fbs.end()) return 0xFF303030u;
+    const buffer& b = dumb.at(f->second);
+    return pixelof(b, needsdirty ? scanned : b.mem, x, y);
+}
+
+std::uint32_t simkms::pixelof(const buffer& b, const std::vector<std::uint8_t>& src, std::uint32_t x,
+                              std::uint32_t y) const {
+    std::uint32_t v = 0;
+    std::size_t at = std::size_t(y + crtc.y) * b.pitch + std::size_t(x + crtc.x) * 4;
+    if (y + crtc.y < b.height && x + crtc.x < b.width && at + 4 <= src.size()) std::memcpy(&v, &src[at], 4);
+    return 0xFF000000u | (v & 0xFFFFFFu);
 }
 
 void simkms::scanout() {

@@ -46,6 +46,10 @@ public:
     // The monitor: width x height pixels as 0xAARRGGBB (empty while the CRTC is off). The
     // console's framebuffer shows as 0xFF303030 everywhere.
     std::vector<std::uint32_t> screen(std::uint32_t& width, std::uint32_t& height) const;
+    // One of the monitor's pixels, as screen() gives it; 0 outside the mode (or with the CRTC
+    // off). Tests that poll one point while the game waits would otherwise copy the whole mode
+    // on every round.
+    std::uint32_t shows(std::uint32_t x, std::uint32_t y) const;
     bool showsconsole() const { return crtc.modevalid && crtc.fb == consolefb; }
     std::size_t buffers() const { return dumb.size(); }
 
@@ -76,6 +80,8 @@ private:
         std::vector<std::uint8_t> mem;
     };
     void scanout();  // what the monitor shows becomes the buffer's current content
+    std::uint32_t pixelof(const buffer& b, const std::vector<std::uint8_t>& src, std::uint32_t x,
+                             std::uint32_t y) const;
     bool ours() const { return opened && master; }
 
     sim& m;

@@ -31,8 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import console_qemu as base  # noqa: E402
-from console_session_qemu import Failed, Shell  # noqa: E402  (the shell on a console line)
+import qemuvm  # noqa: E402
+from qemuvm import Failed, skip  # noqa: E402
 
 ARCHS = {
     # QEMU, its machine, the target's library folder, the EDK2 firmware for ramfb
@@ -50,29 +50,22 @@ DISPLAYS = {
 MODULES = ["virtio_pci", "virtio_console", "virtio_input"]
 
 MESSAGE = (16, 0, 240, 16)
-CLOCK = (700, 0, 800, 17)
 FELT = (30, 118, 70)
 
-INIT = r"""#!/bin/busybox sh
-/bin/busybox --install -s /bin
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
-for m in {modules}; do modprobe $m; done
-for i in $(seq 150); do [ -e /dev/fb0 ] && [ -e /dev/input/mice ] && [ -e /dev/hvc0 ] && break; sleep 0.1; done
-exec < /dev/hvc0 > /dev/hvc0 2>&1
+# The shell on the console port, once the devices are there.
+SHELL = r"""exec < /dev/hvc0 > /dev/hvc0 2>&1
 stty -echo
-fbmode() {{ echo "$(cat /sys/class/graphics/fb0/virtual_size)x$(cat /sys/class/graphics/fb0/bits_per_pixel)"; }}
-ttymode() {{ stty -g < /dev/tty1; }}
-game() {{
+fbmode() { echo "$(cat /sys/class/graphics/fb0/virtual_size)x$(cat /sys/class/graphics/fb0/bits_per_pixel)"; }
+ttymode() { stty -g < /dev/tty1; }
+game() {
   G=
   for p in $(pidof quorvane); do
     pp=$(cut -d' ' -f4 /proc/$p/stat)
     for q in $(pidof quorvane); do [ "$q" = "$pp" ] && G=$p; done
   done
-}}
+}
 # No game left, and its shell has noted how it ended.
-gone() {{ for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && [ -s /tmp/status ] && return; sleep 0.1; done; }}
+gone() { for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && [ -s /tmp/status ] && return; sleep 0.1; done; }
 echo "DONE ready $(fbmode) $(ttymode)"
 while read cmd arg; do
   case "$cmd" in
@@ -94,11 +87,6 @@ while read cmd arg; do
   esac
 done
 """
-
-
-def skip(why):
-    print("SKIP: " + why, flush=True)
-    sys.exit(77)
 
 
 def targetlibs(game, vmroot, sysroot, triplet):
@@ -262,77 +250,50 @@ class Boot:
         image = kernels[-1]
         version = os.path.basename(image)[len("vmlinuz-"):]
         mods = MODULES + DISPLAYS[display][1]
-        initrd = base.initramfs(work, game, sheet, version, mods, INIT.format(modules=" ".join(mods)),
-                                target=vmroot, libs=targetlibs(game, vmroot, sysroot, triplet))
-        if not initrd:
-            skip("the kernel has no %s modules" % " and ".join(mods))
         self.native = DISPLAYS[display][2]
-        qmp = os.path.join(work, "qmp")
-        ctl = os.path.join(work, "ctl")
-        self.serial = os.path.join(work, "serial.log")
-        cmd = [qemu, "-accel", "tcg", "-m", "512", "-nodefaults", "-display", "none"] + machine
-        if display == "efifb":
-            cmd += ["-bios", firmware]
-        cmd += DISPLAYS[display][0] + [
-            "-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci",
-            "-device", "virtio-serial-pci", "-chardev", "socket,id=ctl,path=%s,server=on,wait=off" % ctl,
-            "-device", "virtconsole,chardev=ctl",
-            "-kernel", image, "-initrd", initrd, "-append", "console=ttyAMA0 panic=-1 quiet",
-            "-qmp", "unix:%s,server=on,wait=off" % qmp, "-serial", "file:" + self.serial, "-no-reboot"]
-        self.started = time.monotonic()
-        self.vm = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        machine = list(machine) + (["-bios", firmware] if display == "efifb" else []) + DISPLAYS[display][0] + [
+            "-device", "virtio-keyboard-pci", "-device", "virtio-mouse-pci", "-device", "virtio-serial-pci"]
         try:
-            self.qmp = base.Qmp(qmp, self.started + 10)
-            self.shell = Shell(ctl, self.started + 10)
-        except OSError:
-            self.vm.kill()
-            skip("the emulator did not start: " + self.vm.communicate()[0].decode(errors="replace")[-500:])
-        self.dump = os.path.join(work, "screen.ppm")
+            initrd = qemuvm.initramfs(work, game, sheet, version, mods,
+                                      qemuvm.init(mods, qemuvm.FRAMEBUFFER_AND_MOUSE + " && [ -e /dev/hvc0 ]", SHELL, 150),
+                                      target=vmroot, libs=targetlibs(game, vmroot, sysroot, triplet))
+            self.vm = qemuvm.Vm(qemu, work, image, initrd, "console=ttyAMA0 panic=-1 quiet", machine,
+                                control="virtconsole", shell=True)
+        except qemuvm.Skipped as e:
+            skip(str(e))
+        self.qmp, self.shell = self.vm.qmp, self.vm.shell
         self.pointer = None
 
     def close(self):
-        self.vm.kill()
-        self.vm.wait()
+        self.vm.close()
 
     def kernellog(self):
-        return open(self.serial, errors="replace").read()[-1500:] if os.path.exists(self.serial) else ""
+        return self.vm.log()[-1500:]
 
     # ---- looking ----
 
     def look(self):
-        for _ in range(20):
-            if "error" not in self.qmp.call("screendump", filename=self.dump):
-                return base.readppm(self.dump)
-            time.sleep(0.2)
-        raise Failed("no screendump")
+        return self.vm.look()
 
     def keep(self, shot, label):
-        out = os.path.join(os.getcwd(), "test-output")
-        os.makedirs(out, exist_ok=True)
-        shutil.copy(self.dump, os.path.join(out, "arm-%s-%s-%s.ppm" % (self.arch, self.display, label)))
+        self.vm.keep("arm-%s-%s-%s.ppm" % (self.arch, self.display, label))
         return shot
 
     def until(self, what, seconds, label):
-        end, shot = time.monotonic() + seconds, None
-        while time.monotonic() < end:
-            shot = self.look()
-            if what(shot):
-                return self.keep(shot, label)
-            time.sleep(0.3)
+        shot = self.vm.wait(what, seconds)
         self.keep(shot, label)
-        return None
+        return shot
 
     def board(self, shot):
         """The static parts of the board at a real 800 x 600."""
         return (shot.width, shot.height) == (800, 600) and all(
-            shot.crop(box) == self.ref.crop(box) for box in base.STATIC.values())
+            shot.crop(box) == self.ref.crop(box) for box in qemuvm.STATIC.values())
 
     def felt(self, shot):
         return sum(1 for i in range(0, len(shot.data), 3 * 7) if shot.data[i:i + 3] == bytes(FELT))
 
     def picture(self, shot):
-        """The whole picture but the clock, to compare two moments."""
-        return [shot.crop((0, y, CLOCK[0] if y < CLOCK[3] else 800, y + 1)) for y in range(600)]
+        return qemuvm.picture(shot)
 
     def message(self, shot):
         return shot.crop(MESSAGE)
@@ -345,9 +306,7 @@ class Boot:
         dx, dy = x - px, y - py
         while dx or dy:
             sx, sy = max(-100, min(100, dx)), max(-100, min(100, dy))
-            self.qmp.call("input-send-event", events=[
-                {"type": "rel", "data": {"axis": "x", "value": sx}},
-                {"type": "rel", "data": {"axis": "y", "value": sy}}])
+            self.qmp.move(sx, sy)
             dx, dy = dx - sx, dy - sy
             time.sleep(0.05)
         self.pointer = (x, y)
@@ -363,11 +322,11 @@ class Boot:
 
     def dealt(self):
         self.shell.run("start")
-        rx, ry = base.REF_POINTER
-        shot = self.until(lambda s: self.board(s) and base.pointer_at(s, self.ref, rx, ry), 90, "deal")
+        rx, ry = qemuvm.REF_POINTER
+        shot = self.until(lambda s: self.board(s) and qemuvm.pointer_at(s, self.ref, rx, ry), 90, "deal")
         if not shot:
             raise Failed("the dealt board never showed at 800x600 with the pointer at the centre")
-        self.pointer = base.REF_POINTER
+        self.pointer = qemuvm.REF_POINTER
         return shot
 
     def play(self):
@@ -382,7 +341,7 @@ class Boot:
                 break
             # Rare (nearly every deal has an ace, or a card next to another column's last card
             # of its suit): a new deal, as a player would ask for.
-            self.qmp.call("send-key", keys=[{"type": "qcode", "data": "d"}])
+            self.qmp.key("d")
             cols = self.settled()
         else:
             raise Failed("three deals offered no move to test")
@@ -438,9 +397,7 @@ class Boot:
             raise Failed("VT 2 does not show its text at %dx%d without the game's picture" % self.native)
         # The mouse moved there, and the clock ticking on: nothing of it may show beside the
         # banner's text, and back on VT 1 the pointer is where it was.
-        self.qmp.call("input-send-event", events=[
-            {"type": "rel", "data": {"axis": "x", "value": -80}},
-            {"type": "rel", "data": {"axis": "y", "value": -50}}])
+        self.qmp.move(-80, -50)
         time.sleep(1.5)
         later = self.keep(self.look(), "vt2-mouse")
         lit = [(x, y) for y in range(0, later.height, 3) for x in range(400, later.width, 3)
@@ -457,13 +414,7 @@ class Boot:
     def giveback(self, how, status, answer, start):
         if not answer or answer[0] != status:
             raise Failed("%s: the game's shell saw status %s, not %s" % (how, answer[0] if answer else "none", status))
-        mode, tio, left = answer[1], answer[2], answer[3:]
-        if left:
-            raise Failed("%s: quorvane still running (%s)" % (how, " ".join(left)))
-        if mode != start[0]:
-            raise Failed("%s: video mode %s, before %s" % (how, mode, start[0]))
-        if tio != start[1]:
-            raise Failed("%s: terminal modes %s, before %s" % (how, tio, start[1]))
+        qemuvm.given_back(how, answer[1:], start)
         self.shell.run("banner 1")
         shown = self.until(lambda s: (s.width, s.height) == self.native and not self.felt(s)
                            and len(set(s.data[i:i + 3] for i in range(0, len(s.data), 3 * 101))) > 1, 10,
@@ -484,7 +435,7 @@ class Boot:
         self.passed("the board as simulated at a real 800x600, the pointer at the centre")
         shot = self.play()
         self.switch(shot)
-        self.qmp.call("send-key", keys=[{"type": "qcode", "data": "x"}])
+        self.qmp.key("x")
         self.giveback("the exit key", "0", self.shell.run("wait"), start)
         self.dealt()
         self.giveback("SIGTERM", "143", self.shell.run("kill TERM"), start)
@@ -500,10 +451,7 @@ def main():
     if arch not in ARCHS or display not in DISPLAYS:
         print(__doc__)
         return 2
-    for f in (game, reference, sheet):
-        if not os.path.exists(f):
-            print("FAIL: " + f + " is not built")
-            return 1
+    qemuvm.built(game, reference, sheet)
     qemu, _, _, firmware = ARCHS[arch]
     if not shutil.which(qemu):
         skip("no " + qemu)
@@ -515,11 +463,7 @@ def main():
         skip("no cpio, ImageMagick or readelf")
     took = time.monotonic()
     with tempfile.TemporaryDirectory() as work:
-        pngs = [os.path.join(work, n) for n in ("dealt.png", "refused.png")]
-        shutil.copy(sheet, os.path.join(work, "quorvane.bmp"))
-        subprocess.run(emulator + [reference] + pngs, cwd=work, check=True, timeout=120, stdout=subprocess.DEVNULL)
-        ref, refused = (base.Picture(subprocess.run(["convert", p, "-depth", "8", "ppm:-"], capture_output=True,
-                                                    check=True, timeout=30).stdout) for p in pngs)
+        ref, refused = qemuvm.references(reference, sheet, work, emulator, timeout=120)
         boot = None
         try:
             boot = Boot(arch, display, (game, sheet, vmroot, sysroot), ref, refused, work)

@@ -25,36 +25,28 @@ usage: console_session_qemu.py QUORVANE WINDOW-REFERENCE SHEET   (run from the b
 Exit status 0 passed, 1 failed, 77 skipped (the emulator, a kernel or busybox is missing).
 """
 import os
-import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import console_qemu as base  # noqa: E402
+import qemuvm  # noqa: E402
+from qemuvm import Failed, skip  # noqa: E402
 
-# The shell on the serial line. Every answer is one line that starts with "DONE".
-INIT = r"""#!/bin/busybox sh
-/bin/busybox --install -s /bin
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
-for m in {modules}; do modprobe $m; done
-for i in $(seq 100); do [ -e /dev/fb0 ] && [ -e /dev/input/mice ] && break; sleep 0.1; done
-exec < /dev/ttyS0 > /dev/ttyS0 2>&1
+# The shell on the serial line, after the devices are there. Every answer is one line that
+# starts with "DONE".
+SHELL = r"""exec < /dev/ttyS0 > /dev/ttyS0 2>&1
 stty -echo
-fbmode() {{ echo "$(cat /sys/class/graphics/fb0/virtual_size)x$(cat /sys/class/graphics/fb0/bits_per_pixel)"; }}
-ttymode() {{ stty -g < /dev/tty1; }}
-game() {{
+fbmode() { echo "$(cat /sys/class/graphics/fb0/virtual_size)x$(cat /sys/class/graphics/fb0/bits_per_pixel)"; }
+ttymode() { stty -g < /dev/tty1; }
+game() {
   G=$(pidof quorvane); W=
   for p in $(pidof quorvane); do
     pp=$(cut -d' ' -f4 /proc/$p/stat)
     for q in $(pidof quorvane); do [ "$q" = "$pp" ] && G=$p && W=$pp; done
   done
-}}
-gone() {{ for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && return; sleep 0.1; done; }}
+}
+gone() { for i in $(seq 150); do [ -z "$(pidof quorvane)" ] && return; sleep 0.1; done; }
 echo "DONE ready $(fbmode) $(ttymode)"
 while read cmd arg; do
   case "$cmd" in
@@ -92,120 +84,26 @@ DISPLAYS = [
     ("cirrus", "cirrus", ["cirrusfb", "psmouse"], 6),
     ("bochs", "std", ["bochs", "psmouse"], 8),
 ]
-CLOCK = (700, 0, 800, 17)  # the clock ticks on; left out where pictures are compared
 
-
-def skip(why):
-    print("SKIP: " + why, flush=True)
-    sys.exit(77)
-
-
-class Failed(Exception):
-    pass
-
-
-def initramfs(work, game, sheet, version, mods):
-    root = os.path.join(work, "root")
-    for d in ["bin", "proc", "sys", "dev", "game", "tmp", "etc"]:
-        os.makedirs(os.path.join(root, d), exist_ok=True)
-    # A user of no group but its own, for the devices that refuse it.
-    with open(os.path.join(root, "etc/passwd"), "w") as f:
-        f.write("root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/tmp:/bin/sh\n")
-    with open(os.path.join(root, "etc/group"), "w") as f:
-        f.write("root:x:0:\nvideo:x:44:\ninput:x:104:\nnogroup:x:65534:\n")
-    shutil.copy("/bin/busybox", os.path.join(root, "bin/busybox"))
-    found = base.modules(version, mods)
-    if not found:
-        return None
-    kbase, files = found
-    target = os.path.join(root, "lib/modules", version)
-    for path in files:
-        os.makedirs(os.path.dirname(os.path.join(target, path)), exist_ok=True)
-        shutil.copy(os.path.join(kbase, path), os.path.join(target, path))
-    with open(os.path.join(target, "modules.dep"), "w") as f:
-        for path, needs in files.items():
-            f.write("%s: %s\n" % (path, " ".join(needs)))
-    shutil.copy(game, os.path.join(root, "game/quorvane"))
-    shutil.copy(sheet, os.path.join(root, "game/quorvane.bmp"))
-    for line in subprocess.run(["ldd", game], capture_output=True, text=True, check=True).stdout.splitlines():
-        parts = line.split()
-        lib = parts[2] if "=>" in parts and len(parts) > 2 else parts[0]
-        if lib.startswith("/"):
-            dest = os.path.join(root, lib.lstrip("/"))
-            os.makedirs(os.path.dirname(dest), exist_ok=True)
-            shutil.copy(lib, dest)
-    with open(os.path.join(root, "init"), "w") as f:
-        f.write(INIT.format(modules=" ".join(mods)))
-    os.chmod(os.path.join(root, "init"), 0o755)
-    image = os.path.join(work, "initrd-" + mods[0])
-    listing = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
-    with open(image, "wb") as out:
-        subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=root, input=listing, stdout=out, check=True)
-    shutil.rmtree(root)
-    return image
-
-
-class Shell:
-    """The guest's shell on the serial line."""
-
-    def __init__(self, path, deadline):
-        while True:
-            try:
-                self.sock = socket.socket(socket.AF_UNIX)
-                self.sock.connect(path)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
-        self.buf = b""
-        self.log = ""
-
-    def answer(self, timeout):
-        end = time.monotonic() + timeout
-        while True:
-            while b"\n" in self.buf:
-                line, self.buf = self.buf.split(b"\n", 1)
-                text = line.decode(errors="replace").strip()
-                self.log += text + "\n"
-                if text.startswith("DONE"):
-                    return text.split()[1:]
-            left = end - time.monotonic()
-            if left <= 0:
-                raise Failed("no answer from the guest; serial console:\n" + self.log[-1500:])
-            self.sock.settimeout(left)
-            try:
-                chunk = self.sock.recv(4096)
-            except socket.timeout:
-                continue
-            if not chunk:
-                raise Failed("the guest closed its serial line; serial console:\n" + self.log[-1500:])
-            self.buf += chunk
-
-    def run(self, command, timeout=30):
-        # The guest's UART hands bytes on only at its FIFO's trigger level: blank lines push
-        # the command through, and the shell skips them.
-        self.sock.sendall(command.encode() + b"\n" * 16)
-        return self.answer(timeout)[1:]
+# A user of no group but its own, for the devices that refuse it.
+FILES = {
+    "etc/passwd": "root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/tmp:/bin/sh\n",
+    "etc/group": "root:x:0:\nvideo:x:44:\ninput:x:104:\nnogroup:x:65534:\n",
+}
 
 
 class Check:
-    def __init__(self, name, bits, ref, qmp, shell, dump):
-        self.name, self.bits, self.ref, self.qmp, self.shell, self.dump = name, bits, ref, qmp, shell, dump
+    def __init__(self, name, bits, ref, vm):
+        self.name, self.bits, self.ref, self.vm = name, bits, ref, vm
+        self.qmp, self.shell = vm.qmp, vm.shell
         self.felt = ref.getpixel((795, 595))
         self.ok = []
 
     def look(self):
-        for _ in range(20):
-            if "error" not in self.qmp.call("screendump", filename=self.dump):
-                return base.readppm(self.dump)
-            time.sleep(0.2)
-        raise Failed("no screendump")
+        return self.vm.look()
 
     def keep(self, shot, label):
-        out = os.path.join(os.getcwd(), "test-output")
-        os.makedirs(out, exist_ok=True)
-        shutil.copy(self.dump, os.path.join(out, "console-session-%s-%s.ppm" % (self.name, label)))
+        self.vm.keep("console-session-%s-%s.ppm" % (self.name, label))
         return shot
 
     def same(self, a, b):
@@ -214,25 +112,16 @@ class Check:
         shift = 8 - self.bits
         return len(a) == len(b) and all((x >> shift) == (y >> shift) for x, y in zip(a, b))
 
-    def offset(self, shot):
-        return (shot.width - 800) // 2, (shot.height - 600) // 2
-
     def board(self, shot):
         """The static parts of the board where the game draws them."""
         if shot.width < 800 or shot.height < 600:
             return False
-        dx, dy = self.offset(shot)
+        dx, dy = qemuvm.centred(shot)
         return all(self.same(shot.crop((x0 + dx, y0 + dy, x1 + dx, y1 + dy)), self.ref.crop((x0, y0, x1, y1)))
-                   for x0, y0, x1, y1 in base.STATIC.values())
+                   for x0, y0, x1, y1 in qemuvm.STATIC.values())
 
     def picture(self, shot):
-        """The game's whole picture but the clock, to compare two moments."""
-        dx, dy = self.offset(shot)
-        rows = []
-        for y in range(600):
-            x0 = CLOCK[0] if CLOCK[1] <= y < CLOCK[3] else 800
-            rows.append(shot.crop((dx, dy + y, dx + x0, dy + y + 1)))
-        return rows
+        return qemuvm.picture(shot)
 
     def feltpixels(self, shot):
         shift = 8 - self.bits
@@ -242,14 +131,7 @@ class Check:
                    if (d[i] >> shift, d[i + 1] >> shift, d[i + 2] >> shift) == tuple(f))
 
     def until(self, what, seconds):
-        end = time.monotonic() + seconds
-        shot = None
-        while time.monotonic() < end:
-            shot = self.look()
-            if what(shot):
-                return shot
-            time.sleep(0.3)
-        return None
+        return self.vm.wait(what, seconds)
 
     def passed(self, text):
         self.ok.append(text)
@@ -259,11 +141,8 @@ class Check:
     def dealt(self):
         """Starts the game and waits until the deal is over (the pointer at the centre)."""
         self.shell.run("start /game")
-        rx, ry = base.REF_POINTER
-        shot = self.until(lambda s: self.board(s) and all(
-            self.same(s.getpixel((self.offset(s)[0] + rx + c, self.offset(s)[1] + ry + r)),
-                      self.ref.getpixel((rx + c, ry + r)))
-            for r, cells in enumerate(base.ARROW) for c, v in enumerate(cells) if v != " "), 60)
+        shot = self.until(lambda s: self.board(s) and qemuvm.pointer_at(s, self.ref, *qemuvm.REF_POINTER, self.same),
+                          60)
         if not shot:
             self.keep(self.look(), "deal")
             raise Failed("the dealt board never showed")
@@ -316,14 +195,7 @@ class Check:
 
     def giveback(self, how, answer, start):
         """After the game ended: the modes as at boot, and the VT shows what is written to it."""
-        mode, tio = answer[0], answer[1]
-        left = answer[2:]
-        if left:
-            raise Failed("%s: quorvane still running (%s)" % (how, " ".join(left)))
-        if mode != start[0]:
-            raise Failed("%s: video mode %s, before %s" % (how, mode, start[0]))
-        if tio != start[1]:
-            raise Failed("%s: terminal modes %s, before %s" % (how, tio, start[1]))
+        qemuvm.given_back(how, answer, start)
         first = self.look()
         self.shell.run("banner")
         shown = self.until(lambda s: s.data != first.data and not self.feltpixels(s), 5)
@@ -391,70 +263,34 @@ class Check:
 
 
 def boot(name, display, mods, bits, qemu, image, version, game, sheet, ref, work):
-    initrd = initramfs(work, game, sheet, version, mods)
-    if not initrd:
-        skip("the kernel has no %s modules" % " and ".join(mods))
-    qmpsock = os.path.join(work, "qmp-" + name)
-    sersock = os.path.join(work, "serial-" + name)
-    vm = subprocess.Popen(
-        [qemu, "-accel", "tcg", "-m", "512", "-nodefaults", "-display", "none", "-vga", display,
-         "-kernel", image, "-initrd", initrd, "-append", "console=tty0 console=ttyS0 panic=-1 quiet",
-         "-qmp", "unix:%s,server=on,wait=off" % qmpsock,
-         "-chardev", "socket,id=ser,path=%s,server=on,wait=off" % sersock, "-serial", "chardev:ser",
-         "-no-reboot"],
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    started = time.monotonic()
     try:
-        try:
-            qmp = base.Qmp(qmpsock, started + 10)
-            shell = Shell(sersock, started + 10)
-        except OSError:
-            vm.kill()
-            skip("the emulator did not start: " + vm.communicate()[0].decode(errors="replace")[-500:])
-        check = Check(name, bits, ref, qmp, shell, os.path.join(work, "screen-%s.ppm" % name))
-        start = shell.answer(60)[1:]
+        initrd = qemuvm.initramfs(work, game, sheet, version, mods,
+                                  qemuvm.init(mods, qemuvm.FRAMEBUFFER_AND_MOUSE, SHELL), files=FILES,
+                                  name="initrd-" + mods[0])
+        vm = qemuvm.Vm(qemu, work, image, initrd, "console=tty0 console=ttyS0 panic=-1 quiet", ["-vga", display],
+                       log=False, control="serial", shell=True, name=name)
+    except qemuvm.Skipped as e:
+        skip(str(e))
+    with vm:
+        check = Check(name, bits, ref, vm)
+        start = vm.shell.answer(60)[1:]
         shot = check.dealt()
         check.text(shot)
         check.switch(shot, start)
         check.stop(shot, start)
-        check.giveback("SIGTERM", shell.run("kill TERM"), start)
+        check.giveback("SIGTERM", vm.shell.run("kill TERM"), start)
         check.ends(start)
         if name == "bochs":
             check.stranger(start)
         check.loginshell(start)  # last: the shell stays on the VT
-        return check.ok, time.monotonic() - started
-    finally:
-        vm.kill()
-        vm.wait()
+        return check.ok, vm.elapsed()
 
 
 def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    game, reference, sheet = (os.path.abspath(a) for a in sys.argv[1:])
-    for f in (game, reference, sheet):
-        if not os.path.exists(f):
-            print("FAIL: " + f + " is not built")
-            return 1
-    if os.uname().machine != "x86_64":
-        skip("the emulated PC runs x86-64 programs; this machine is " + os.uname().machine)
-    qemu = shutil.which("qemu-system-x86_64")
-    if not qemu:
-        skip("no qemu-system-x86_64")
-    if not os.path.exists("/bin/busybox") or not shutil.which("cpio") or not shutil.which("convert"):
-        skip("no busybox, cpio or ImageMagick")
-    k = base.kernel()
-    if not k:
-        skip("no kernel with its modules in /boot and /lib/modules")
-    image, version = k
+    game, reference, sheet = qemuvm.arguments(__doc__)
+    qemu, image, version = qemuvm.pc()
     with tempfile.TemporaryDirectory() as work:
-        refpng = os.path.join(work, "dealt.png")
-        shutil.copy(sheet, os.path.join(work, "quorvane.bmp"))
-        subprocess.run([reference, refpng, os.path.join(work, "refused.png")], cwd=work, check=True, timeout=60,
-                       stdout=subprocess.DEVNULL)
-        ref = base.Picture(subprocess.run(["convert", refpng, "-depth", "8", "ppm:-"], capture_output=True,
-                                          check=True, timeout=30).stdout)
+        ref, _ = qemuvm.references(reference, sheet, work)
         failed = False
         for name, display, mods, bits in DISPLAYS:
             try:

@@ -13,16 +13,14 @@ usage: kms_qemu.py QUORVANE WINDOW-REFERENCE SHEET   (run from the build folder)
 Exit status 0 passed, 1 failed, 77 skipped (the emulator, a kernel or busybox is missing).
 """
 import os
-import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_qemu import REF_POINTER, STATIC, Picture, Qmp, initramfs, kernel, pointer_at, readppm  # noqa: E402
+import qemuvm  # noqa: E402
+from qemuvm import REF_POINTER, STATIC, pointer_at  # noqa: E402
 
 NATIVE = (1920, 1080)
 DISPLAYS = {
@@ -33,15 +31,8 @@ ENDS = ["key", "term", "kill"]
 
 # The guest runs the game once per end; the host says when it has seen the board by a line on
 # the second serial port (the guest's 16550 passes input on only at its FIFO trigger level,
-# hence the padding).
-INIT = """#!/bin/busybox sh
-/bin/busybox --install -s /bin
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
-for m in {modules}; do modprobe $m; done
-for i in $(seq 100); do [ -e /dev/dri/card0 ] && [ -e /dev/fb0 ] && [ -e /dev/input/mice ] && break; sleep 0.1; done
-say() {{ echo "$*" > /dev/ttyS0; }}
+# hence the padding). It goes on once the devices are there.
+BODY = """say() {{ echo "$*" > /dev/ttyS0; }}
 stty -F /dev/ttyS1 -echo
 exec 3< /dev/ttyS1
 ask() {{ while read -r line <&3; do [ -n "$line" ] && break; done; }}
@@ -74,11 +65,6 @@ for end in {ends}; do
 done
 poweroff -f
 """
-
-
-def skip(why):
-    print("SKIP: " + why, flush=True)
-    sys.exit(77)
 
 
 def board(shot, ref):
@@ -133,82 +119,42 @@ def idle(vm):
     return [] if share <= IDLESHARE else ["waiting for a click took %.1f %% of a core" % (100 * share)]
 
 
-class Vm:
-    def __init__(self, name, qemu, image, initrd, work):
-        self.name, self.work = name, work
-        self.serial = os.path.join(work, "serial.log")
-        qmp, ctl = os.path.join(work, "qmp"), os.path.join(work, "ctl")
-        self.proc = subprocess.Popen(
-            [qemu, "-accel", "tcg", "-m", "512", "-nodefaults", "-display", "none"] + DISPLAYS[name][0] +
-            ["-kernel", image, "-initrd", initrd, "-append", "console=ttyS0 panic=-1 quiet",
-             "-qmp", "unix:%s,server=on,wait=off" % qmp, "-serial", "file:" + self.serial,
-             "-chardev", "socket,id=ctl,path=%s,server=on,wait=off" % ctl, "-serial", "chardev:ctl",
-             "-no-reboot"],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 10
-        self.qmp = Qmp(qmp, deadline)
-        self.ctl = socket.socket(socket.AF_UNIX)
-        self.ctl.connect(ctl)
-        self.dump = os.path.join(work, "screen.ppm")
-        self.idleshare = None
+def watch(vm, check, seconds):
+    """The first screen check finds nothing wrong with, else the last complaint."""
+    why = "no screendump"
 
-    def log(self):
-        return open(self.serial, errors="replace").read() if os.path.exists(self.serial) else ""
+    def right(shot):
+        nonlocal why
+        why = check(shot)
+        return not why
 
-    def until(self, marker, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end and self.proc.poll() is None:
-            if marker in self.log():
-                return True
-            time.sleep(0.2)
-        return marker in self.log()
-
-    def look(self):
-        if "error" in self.qmp.call("screendump", filename=self.dump):
-            return None
-        return readppm(self.dump)
-
-    def tell(self):
-        self.ctl.sendall(b"go\n" + b"\n" * 16)
-
-    def watch(self, check, seconds):
-        """The first screen check finds nothing wrong with, else the last complaint."""
-        end, why, shot = time.monotonic() + seconds, "no screendump", None
-        while time.monotonic() < end and self.proc.poll() is None:
-            shot = self.look() or shot
-            why = check(shot) if shot else why
-            if not why:
-                return None, shot
-            time.sleep(0.3)
-        return why, shot
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
+    shot = vm.wait(right, seconds)
+    return (None, shot) if shot else (why, vm.shot)
 
 
-def run(name, qemu, k, game, ref, sheet, out, results):
+def run(name, qemu, k, game, ref, sheet, results):
     image, version = k
     failures = []
     with tempfile.TemporaryDirectory() as work:
         mods = DISPLAYS[name][1] + ["psmouse"]
-        initrd = initramfs(work, game, sheet, version, mods, INIT.format(modules=" ".join(mods), ends=" ".join(ENDS)))
-        if not initrd:
-            results[name] = ("skip", "the kernel has no %s modules" % name)
-            return
+        script = qemuvm.init(mods, "[ -e /dev/dri/card0 ] && " + qemuvm.FRAMEBUFFER_AND_MOUSE,
+                             BODY.format(ends=" ".join(ENDS)))
         try:
-            vm = Vm(name, qemu, image, initrd, work)
-        except OSError as e:
-            results[name] = ("skip", "the emulator did not start: %s" % e)
+            initrd = qemuvm.initramfs(work, game, sheet, version, mods, script)
+            vm = qemuvm.Vm(qemu, work, image, initrd, "console=ttyS0 panic=-1 quiet", DISPLAYS[name][0],
+                           control="serial")
+        except qemuvm.Skipped as e:
+            results[name] = ("skip", str(e))
             return
+        vm.idleshare = None
         try:
             for end in ENDS:
                 if not vm.until("STARTED " + end, 60):
                     failures.append("the game was not started for the %s end" % end)
                     break
-                why, shot = vm.watch(lambda s: board(s, ref), 40)
+                why, shot = watch(vm, lambda s: board(s, ref), 40)
                 if shot:
-                    shutil.copy(vm.dump, os.path.join(out, "kms-%s-%s-board.ppm" % (name, end)))
+                    vm.keep("kms-%s-%s-board.ppm" % (name, end))
                 if why:
                     failures.append("before the %s end: %s" % (end, why))
                 if end == "key":
@@ -217,28 +163,28 @@ def run(name, qemu, k, game, ref, sheet, out, results):
                     vm.tell()
                     why, shot = (None, None) if vm.until("ON 2", 30) else ("chvt 2 did not return", None)
                     if not why:
-                        why, shot = vm.watch(away, 10)
+                        why, shot = watch(vm, away, 10)
                     if shot:
-                        shutil.copy(vm.dump, os.path.join(out, "kms-%s-vt2.ppm" % name))
+                        vm.keep("kms-%s-vt2.ppm" % name)
                     if why:
                         failures.append("on VT 2: " + why)
                     vm.tell()
                     why, shot = (None, None) if vm.until("ON 1", 30) else ("chvt 1 did not return", None)
                     if not why:
-                        why, shot = vm.watch(lambda s: board(s, ref), 20)
+                        why, shot = watch(vm, lambda s: board(s, ref), 20)
                     if shot:
-                        shutil.copy(vm.dump, os.path.join(out, "kms-%s-vt1-again.ppm" % name))
+                        vm.keep("kms-%s-vt1-again.ppm" % name)
                     if why:
                         failures.append("back on VT 1: " + why)
-                    vm.qmp.call("send-key", keys=[{"type": "qcode", "data": "x"}])
+                    vm.qmp.key("x")
                 else:
                     vm.tell()
                 if not vm.until("TEXT " + end, 30):
                     failures.append("the game did not end by the %s end" % end)
                     break
-                why, shot = vm.watch(text, 10)
+                why, shot = watch(vm, text, 10)
                 if shot:
-                    shutil.copy(vm.dump, os.path.join(out, "kms-%s-%s-text.ppm" % (name, end)))
+                    vm.keep("kms-%s-%s-text.ppm" % (name, end))
                 if why:
                     failures.append("after the %s end: %s" % (end, why))
                 vm.tell()
@@ -253,32 +199,13 @@ def run(name, qemu, k, game, ref, sheet, out, results):
 
 
 def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    game, reference, sheet = (os.path.abspath(a) for a in sys.argv[1:])
-    if os.uname().machine != "x86_64":
-        skip("the emulated PC runs x86-64 programs; this machine is " + os.uname().machine)
-    qemu = shutil.which("qemu-system-x86_64")
-    if not qemu:
-        skip("no qemu-system-x86_64")
-    if not os.path.exists("/bin/busybox") or not shutil.which("cpio") or not shutil.which("convert"):
-        skip("no busybox, cpio or ImageMagick")
-    k = kernel()
-    if not k:
-        skip("no kernel with its modules in /boot and /lib/modules")
-    out = os.path.join(os.getcwd(), "test-output")
-    os.makedirs(out, exist_ok=True)
+    game, reference, sheet = qemuvm.arguments(__doc__)
+    qemu, image, version = qemuvm.pc()
     start = time.monotonic()
     with tempfile.TemporaryDirectory() as work:
-        refpng = os.path.join(work, "dealt.png")
-        shutil.copy(sheet, os.path.join(work, "quorvane.bmp"))
-        subprocess.run([reference, refpng, os.path.join(work, "refused.png")], cwd=work, check=True, timeout=60,
-                       stdout=subprocess.DEVNULL)
-        ref = Picture(subprocess.run(["convert", refpng, "-depth", "8", "ppm:-"], capture_output=True,
-                                     check=True, timeout=30).stdout)
+        ref, _ = qemuvm.references(reference, sheet, work)
     results = {}
-    threads = [threading.Thread(target=run, args=(n, qemu, k, game, ref, sheet, out, results)) for n in DISPLAYS]
+    threads = [threading.Thread(target=run, args=(n, qemu, (image, version), game, ref, sheet, results)) for n in DISPLAYS]
     for t in threads:
         t.start()
     for t in threads:

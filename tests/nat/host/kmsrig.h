@@ -21,9 +21,7 @@ struct rig {
 
 // The monitor's pixel at (x, y), without its alpha; 0 when outside it.
 inline std::uint32_t monitor(const nat::simkms& c, unsigned x, unsigned y) {
-    std::uint32_t w = 0, h = 0;
-    auto px = c.screen(w, h);
-    return x < w && y < h ? px[std::size_t(y) * w + x] & 0xFFFFFF : 0;
+    return c.shows(x, y) & 0xFFFFFF;
 }
 
 // The framebuffer's pixel at (x, y) in its own format (32 bits without the unused byte).
