@@ -2,8 +2,8 @@
 # page; no SDL) and "quorvane-window" (the window build and what a desktop needs, on top of the
 # first for the sheets). They are built from the "package" presets (prefix /usr, where the
 # game's data folder is Debian's; the hardening flags of Debian's own builds): "package" for
-# this machine, "package-arm64" and "package-armhf" for the Raspberry Pi (those two build the
-# console game alone, as the cross presets do). The Maintainer is QUORVANE_MAINTAINER
+# this machine, "package-arm64" and "package-armhf" for the Raspberry Pi (SDL and the libraries
+# it loads come from the sysroot there). The Maintainer is QUORVANE_MAINTAINER
 # (cmake/install.cmake), set at configure time.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)

@@ -16,22 +16,31 @@ void grabimage(word x, word y, word w, word h, word img) {
         for (word c = x; c < x + w; c++) *p++ = intr44(c, row);
 }
 
+// Point by point, row by row, skipping a transparent picture's 0s. The loops are shaped for
+// the point's common case inlined into them: the picture is read at the point's x, not walked
+// by a pointer of its own, which leaves them a counter fewer; an opaque row goes four points a
+// step, with the end-of-row test once a step; a transparent picture's points go a run at a
+// time, each point of a run plotted without a condition, so that what the plot reads stays in
+// registers along the run instead of being read again at every point.
 void drawimage(word x, word y, word img, word transparent) {
     const word* p = at<word>(img);
     word w = p[0], h = p[1];
     p += 2;
-    // Point by point, skipping a transparent picture's 0s. The points drawn go a run at a time,
-    // each point of a run plotted without a condition, so that the compiler keeps what the
-    // plot reads in registers along the run instead of reading it again at every point.
-    for (word row = y; row < y + h; row++)
-        for (word c = x; c < x + w; c++, p++) {
-            word px = *p;
-            if (px == 0 && transparent) continue;
+    if (w <= 0) return;
+    if (!transparent) {
+        for (word row = y; row < y + h; row++, p += w)
+#pragma GCC unroll 4
+            for (word c = x; c < x + w; c++) intr41(c, row, p[c - x]);
+        return;
+    }
+    for (word row = y; row < y + h; row++, p += w)
+        for (word c = x; c < x + w; c++) {
+            word px = p[c - x];
+            if (px == 0) continue;
             for (;;) {
                 intr41(c, row, px);
-                if (c + 1 >= x + w || ((px = p[1]) == 0 && transparent)) break;
+                if (c + 1 >= x + w || (px = p[c + 1 - x]) == 0) break;
                 c++;
-                p++;
             }
         }
 }

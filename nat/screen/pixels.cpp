@@ -155,7 +155,12 @@ void intr41a(word x, word y, word colour) {
         ds.scr.peny = y;
         return;
     }
-    plotany(x, y, colour);
+    // x reaches the general path through an empty asm: its copy into the call's argument
+    // register is then made on the way to the call, not before the bounds test of every point
+    // that never makes it.
+    word gx = x;
+    asm("" : "+r"(gx));
+    plotany(gx, y, colour);
 }
 
 void intr41(word x, word y, word colour) { intr41a(x, y, colour); }

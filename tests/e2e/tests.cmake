@@ -4,18 +4,20 @@ add_executable(window-reference ${CMAKE_CURRENT_LIST_DIR}/window_reference.cpp)
 target_link_libraries(window-reference PRIVATE game nat nat_sim)
 
 # The game in its desktop window under a real X server, compared with the simulated machine's
-# own rendering. Skipped (status 77) only when there is no Xvfb to run it on. Native builds only:
-# the cross presets build no window.
+# own rendering. Skipped (status 77) only when there is no Xvfb to run it on.
 if(TARGET quorvane-window)
   # With no display at all SDL would open an invisible window on its offscreen driver; the
-  # player is told instead, with status 1.
+  # player is told instead, with status 1. A cross build's window runs under its qemu-user.
   add_test(NAME window.nodisplay
-           COMMAND sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \"$1\"; echo \"status $?\""
-                   sh $<TARGET_FILE:quorvane-window>)
+           COMMAND sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \"$@\"; echo \"status $?\""
+                   sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvane-window>)
   set_tests_properties(window.nodisplay PROPERTIES TIMEOUT 20 ENVIRONMENT ASAN_OPTIONS=detect_leaks=0
     PASS_REGULAR_EXPRESSION "quorvane-window: no window could be opened: there is no display \\(neither DISPLAY nor WAYLAND_DISPLAY is set\\)\nstatus 1\n")
   find_package(Python3 COMPONENTS Interpreter)
-  if(Python3_Interpreter_FOUND)
+  # The tests below start the program themselves, beside this machine's X server and compositor,
+  # where a cross build's program cannot run without its qemu-user; what they check of the
+  # picture and the input is the same code in every build, so the native build runs them alone.
+  if(Python3_Interpreter_FOUND AND NOT CMAKE_CROSSCOMPILING)
     add_test(NAME e2e.window_play
              COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/window_play.py
                      $<TARGET_FILE:quorvane-window> $<TARGET_FILE:window-reference>

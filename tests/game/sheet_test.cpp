@@ -159,7 +159,8 @@ TEST(Images, CaptureAndDrawBack) {
 // A picture with runs of every length between its 0s, 0s at both ends of its rows and rows
 // that end and begin with a point: transparent, exactly its non-zero points are drawn, one
 // count each, the pen left on the last; opaque, every point, 0s included. The same again
-// where the picture hangs over the right and the bottom edge.
+// where the picture hangs over the right and the bottom edge, and over the left and the top,
+// where a row's points go from clipped to drawn.
 TEST(Images, TransparentRunsDrawExactlyTheirPoints) {
     nat::sim m;
     kit::run(m, [&] {
@@ -179,7 +180,7 @@ TEST(Images, TransparentRunsDrawExactlyTheirPoints) {
         struct place {
             int x, y;
         };
-        for (place at : {place{200, 100}, place{800 - 7, 600 - 3}}) {
+        for (place at : {place{200, 100}, place{800 - 7, 600 - 3}, place{-6, -2}}) {
             SCOPED_TRACE(at.x);
             for (int opaque = 0; opaque < 2; opaque++) {
                 for (int y = 0; y < h + 2; y++)
@@ -191,7 +192,7 @@ TEST(Images, TransparentRunsDrawExactlyTheirPoints) {
                 EXPECT_EQ(nat::ds.scr.peny, at.y + (opaque ? h - 1 : lasty));
                 for (int y = -1; y < h + 1; y++)
                     for (int x = -1; x < w + 1; x++) {
-                        if (at.x + x >= 800 || at.y + y >= 600) continue;
+                        if (at.x + x < 0 || at.y + y < 0 || at.x + x >= 800 || at.y + y >= 600) continue;
                         bool in = x >= 0 && y >= 0 && x < w && y < h;
                         int want = !in ? 15 : rows[y][x] == '0' && !opaque ? 15 : rows[y][x] - '0';
                         EXPECT_EQ(px(m, at.x + x, at.y + y), want) << "opaque " << opaque << " at " << x << "," << y;

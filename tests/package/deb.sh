@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# tests/package/deb.sh SOURCE_DIR PRESET [EMULATOR]: builds the Debian packages from the
-# tree (PRESET: "package", or "package-arm64" / "package-armhf" for the Raspberry Pi, which make
-# the console game alone) and checks what a Debian maintainer would: the files of each package,
-# the dependencies dpkg-shlibdeps found, lintian at pedantic level (any error or warning
-# fails), the hardening of the programs, the man pages (mandoc's lint, and what they must say),
-# the desktop entry, the AppStream metainfo and the icons. Then it starts the packaged programs:
-# a cross build's under the EMULATOR (the cross build's own qemu-user command, a ;-list), which
-# must answer --version; a native one's installed, laid over /usr in a mount namespace of this test
-# alone, so the game runs from /usr/games with its data in /usr/share/games, while the
-# machine's own /usr stays as it is.
+# tests/package/deb.sh SOURCE_DIR PRESET [EMULATOR]: builds the two Debian packages, the
+# console game and the window build, from the tree (PRESET: "package", or "package-arm64" /
+# "package-armhf" for the Raspberry Pi) and checks what a Debian maintainer would: the files of
+# each package, the dependencies dpkg-shlibdeps found, lintian at pedantic level (any error or
+# warning fails), the hardening of the programs, the man pages (mandoc's lint, and what they
+# must say), the desktop entry, the AppStream metainfo and the icons. Then it starts the
+# packaged programs: a cross build's under the EMULATOR (the cross build's own qemu-user
+# command, a ;-list), which must answer --help and --version (the window build with no
+# display); a native one's installed, laid over /usr in a mount namespace of this test alone,
+# so the game runs from /usr/games with its data in /usr/share/games, while the machine's own
+# /usr stays as it is.
 set -euo pipefail
 src=$1
 preset=$2
@@ -25,19 +26,18 @@ build=build/$preset
 rm -rf "$build/packages"
 cpacked=$(cd "$build" && cpack -G DEB 2>&1) || fail "cpack: $cpacked"
 case $preset in
-  package) arch=$(dpkg --print-architecture) window=yes ;;
-  package-*) arch=${preset#package-} window=no ;;
+  package) arch=$(dpkg --print-architecture) ;;
+  package-*) arch=${preset#package-} ;;
 esac
 console=("$build"/packages/quorvane_*_"$arch".deb)
 [ -f "${console[0]}" ] || fail "no quorvane package for $arch"
-debs=("${console[0]}")
-if [ $window = yes ]; then
-  windeb=("$build"/packages/quorvane-window_*_"$arch".deb)
-  [ -f "${windeb[0]}" ] || fail "no quorvane-window package"
-  debs+=("${windeb[0]}")
-fi
+windeb=("$build"/packages/quorvane-window_*_"$arch".deb)
+[ -f "${windeb[0]}" ] || fail "no quorvane-window package for $arch"
+debs=("${console[0]}" "${windeb[0]}")
 version=$(dpkg-deb -f "${console[0]}" Version)
-[ "$(dpkg-deb -f "${console[0]}" Architecture)" = "$arch" ] || fail "quorvane is not built for $arch"
+for d in "${debs[@]}"; do
+  [ "$(dpkg-deb -f "$d" Architecture)" = "$arch" ] || fail "$(dpkg-deb -f "$d" Package) is not built for $arch"
+done
 
 # The files of each package, exactly.
 listing() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' | sort; }
@@ -82,7 +82,7 @@ $icons
 EOF
 )
 diff <(echo "$expect_console") <(listing "${console[0]}") || fail "quorvane's files differ (< wanted, > packaged)"
-[ $window = no ] || diff <(echo "$expect_window") <(listing "${windeb[0]}") ||
+diff <(echo "$expect_window") <(listing "${windeb[0]}") ||
   fail "quorvane-window's files differ (< wanted, > packaged)"
 
 # Dependencies as dpkg-shlibdeps found them, for the target: the console game needs the C and
@@ -96,21 +96,19 @@ for lib in libc6 libstdc++6 libasound2 libdrm2; do
 done
 [[ "$cdeps" == *"libc6 (>= "* && "$cdeps" == *"libasound2 (>= "* ]] || fail "quorvane's dependencies carry no versions"
 [[ "$cdeps" != *sdl* && "$cdeps" != *SDL* ]] || fail "quorvane depends on SDL"
-if [ $window = yes ]; then
-  wdeps=$(dpkg-deb -f "${windeb[0]}" Depends)
-  echo "quorvane-window: Depends: $wdeps"
-  [[ "$wdeps" == *libsdl2* ]] || fail "quorvane-window does not depend on libsdl2"
-  [[ "$wdeps" == *"quorvane (= $version)"* ]] || fail "quorvane-window does not depend on this quorvane"
-  [[ "$(dpkg-deb -f "${windeb[0]}" Recommends)" == *libdecor-0-plugin-1* ]] ||
-    fail "quorvane-window does not recommend a libdecor plugin"
-fi
+wdeps=$(dpkg-deb -f "${windeb[0]}" Depends)
+echo "quorvane-window ($arch): Depends: $wdeps"
+[[ "$wdeps" == *"libsdl2-2.0-0 (>= "* ]] || fail "quorvane-window does not depend on a version of libsdl2-2.0-0"
+[[ "$wdeps" == *"quorvane (= $version)"* ]] || fail "quorvane-window does not depend on this quorvane"
+[[ "$(dpkg-deb -f "${windeb[0]}" Recommends)" == *libdecor-0-plugin-1* ]] ||
+  fail "quorvane-window does not recommend a libdecor plugin"
 for d in "${debs[@]}"; do
   [ "$(dpkg-deb -f "$d" Section)" = games ] || fail "$d is not in section games"
 done
 # Each package its own synopsis.
 synopsis() { dpkg-deb -f "$1" Description | head -1; }
 [[ "$(synopsis "${console[0]}")" == *console* ]] || fail "quorvane's synopsis: $(synopsis "${console[0]}")"
-[ $window = no ] || [[ "$(synopsis "${windeb[0]}")" == *window* && "$(synopsis "${windeb[0]}")" != *console* ]] ||
+[[ "$(synopsis "${windeb[0]}")" == *window* && "$(synopsis "${windeb[0]}")" != *console* ]] ||
   fail "quorvane-window's synopsis: $(synopsis "${windeb[0]}")"
 
 # lintian at pedantic level, every tag shown; an error or a warning fails.
@@ -142,8 +140,7 @@ done
 
 # The programs as Debian hardens them: position-independent, bound at start, read-only
 # relocations, stack protector and fortified calls; stripped, with no .comment section.
-programs=("$root/usr/games/quorvane")
-[ $window = no ] || programs+=("$root/usr/games/quorvane-window")
+programs=("$root/usr/games/quorvane" "$root/usr/games/quorvane-window")
 for p in "${programs[@]}"; do
   n=$(basename "$p")
   # whole outputs first: grep -q ending a pipe early would fail it under pipefail
@@ -165,8 +162,7 @@ page() { zcat "$root/usr/share/man/man6/$1.6.gz"; }
 # A page as a reader sees it, set by mandoc (a clean machine need not have man-db), with no
 # overstrike and its lines joined, so that no phrase is cut by a line end.
 shown() { mandoc -Tascii "$1" | sed 's/.\x08//g' | tr -s ' \n' '  '; }
-pages=(quorvane)
-[ $window = no ] || pages+=(quorvane-window)
+pages=(quorvane quorvane-window)
 for m in "${pages[@]}"; do
   page "$m" >"$work/$m.6"
   lint=$(mandoc -Tlint -Wstyle "$work/$m.6" 2>&1) || true
@@ -183,7 +179,7 @@ text=$(shown "$work/quorvane.6")
 for says in /dev/fb0 /dev/dri/card /dev/input/mice "Group video" "Group input" QUORVANE_DISPLAY ENVIRONMENT; do
   [[ "$text" == *"$says"* ]] || fail "quorvane(6) does not say \"$says\""
 done
-[ $window = no ] || [[ "$(shown "$work/quorvane-window.6")" != *--display* ]] ||
+[[ "$(shown "$work/quorvane-window.6")" != *--display* ]] ||
   fail "quorvane-window(6) names --display, which the window has not"
 
 run() {  # the packaged program, on the target
@@ -203,7 +199,13 @@ done
 out=$(run quorvane --version 2>&1) || fail "packaged quorvane --version ended with $?: $out"
 [ "$out" = "quorvane $version" ] || fail "packaged quorvane --version: $out"
 echo "packaged quorvane ($arch): $out"
-if [ -n "$emulator" ]; then exit 0; fi
+# The window build answers before it opens a window, so it needs no display: with none, and a
+# video driver SDL does not have, opening one would end it with status 1.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR SDL_VIDEODRIVER=none-here \
+      "${emulate[@]}" "$root/usr/games/quorvane-window" --version 2>&1) ||
+  fail "packaged quorvane-window --version ended with $?: $out"
+[ "$out" = "quorvane-window $version" ] || fail "packaged quorvane-window --version: $out"
+echo "packaged quorvane-window ($arch), with no display: $out"
 
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop" || fail "the desktop entry does not validate"
 metainfo=$root/usr/share/metainfo/org.example.quorvane.metainfo.xml
@@ -217,6 +219,9 @@ for n in 16 22 24 32 48 64 96 128 256; do
   [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' ')" = "$(printf '%08x%08x' "$n" "$n")" ] ||
     fail "the $n icon is not $n x $n"
 done
+# The rest starts the window build on this machine and installs the game over /usr: native
+# builds only.
+if [ -n "$emulator" ]; then exit 0; fi
 
 # The window build on SDL's dummy video driver reads its sheet at start and then waits for a
 # click; a missing sheet ends it at once with run-time error 3. So: still running after a few

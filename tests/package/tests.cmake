@@ -1,7 +1,7 @@
 # The Debian packages, built from the tree by a "package" preset and cpack, checked as a Debian
 # maintainer would, and started: the native build makes and checks this machine's two
-# packages, each cross build the console package of its own target (started under its
-# qemu-user). Under the sanitizers it would only repeat the native run.
+# packages, each cross build the two of its own target (started under its qemu-user). Under
+# the sanitizers it would only repeat the native run.
 find_program(QUORVANE_DPKG_DEB dpkg-deb)
 if(QUORVANE_DPKG_DEB AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   if(NOT CMAKE_CROSSCOMPILING)
