@@ -59,7 +59,6 @@ for end in {ends}; do
   wait
   say "ENDED $end"
   printf '\\033[2J\\033[HQUORVANE TEXT CHECK\\n' > /dev/tty1
-  sleep 0.3
   say "TEXT $end $(cat /tmp/notes)"
   ask
 done

@@ -9,6 +9,7 @@ emulator, a kernel, busybox or a tool it needs is missing.
 import contextlib
 import glob
 import json
+import lzma
 import os
 import shutil
 import socket
@@ -16,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from ppm import ARROW, Picture  # noqa: E402
@@ -86,6 +88,52 @@ def kernel():
     return None
 
 
+# A bzImage's payload: where its compressed stream starts, and how to unpack it.
+PACKED = [
+    (b"\xfd7zXZ\x00", lambda b: lzma.LZMADecompressor(lzma.FORMAT_XZ).decompress(b)),
+    (b"\x1f\x8b\x08\x00", lambda b: zlib.decompressobj(16 + zlib.MAX_WBITS).decompress(b)),
+]
+
+
+def vmlinux(data):
+    """The ELF kernel packed in the bzImage data, or None."""
+    for magic, unpack in PACKED:
+        at = data.find(magic)
+        if at < 0:
+            continue
+        try:
+            elf = unpack(data[at:])
+        except (lzma.LZMAError, zlib.error):
+            continue
+        if elf.startswith(b"\x7fELF"):
+            return elf
+    return None
+
+
+def uncompressed(image, version):
+    """The kernel image as its ELF vmlinux where QEMU can boot that (a kernel with a PVH entry
+    point), else image itself. Under emulation the kernel's own decompressor takes some four
+    seconds of every boot, so the vmlinux is unpacked once and kept in the build folder, a file
+    for each kernel, written whole before it is named."""
+    config = "/boot/config-" + version
+    if not os.path.exists(config) or "CONFIG_PVH=y\n" not in open(config).read():
+        return image
+    st = os.stat(image)
+    kept = os.path.join(os.getcwd(), "qemu-kernel", "vmlinux-%s-%d-%d" % (version, st.st_size, int(st.st_mtime)))
+    if os.path.exists(kept):
+        return kept
+    with open(image, "rb") as f:
+        elf = vmlinux(f.read())
+    if not elf:
+        return image
+    os.makedirs(os.path.dirname(kept), exist_ok=True)
+    part = "%s.%d" % (kept, os.getpid())
+    with open(part, "wb") as f:
+        f.write(elf)
+    os.replace(part, kept)
+    return kept
+
+
 def pc():
     """The emulator, kernel and kernel version for the emulated PC, which boots this machine's
     own kernel with this build's game and libraries; skips unless all of it is here."""
@@ -99,7 +147,8 @@ def pc():
     k = kernel()
     if not k:
         skip("no kernel with its modules in /boot and /lib/modules")
-    return (qemu,) + k
+    image, version = k
+    return qemu, uncompressed(image, version), version
 
 
 def references(reference, sheet, work, emulator=(), timeout=60):
