@@ -14,7 +14,8 @@ game's picture is converted). On each:
     terminal modes are the ones from before (echo and line editing included) and so is the
     video mode;
   - a shell with job control on the VT starts the game and its watcher is killed outright:
-    the shell's next command runs with the terminal's modes from before;
+    once the game is gone, the shell's next command runs with the terminal's modes from
+    before;
   - on bochs, a user in neither the video nor the input group: the lines that say why each
     device refused, and no word of a picture that went through the framebuffer.
 
@@ -223,8 +224,9 @@ class Check:
 
     def typed(self, text):
         """Keys on the VT, as if typed there."""
-        names = {" ": "spc", "/": "slash", ".": "dot", "-": "minus", "&": ("shift", "7"), ">": ("shift", "dot"),
-                 "\n": "ret"}
+        names = {" ": "spc", "/": "slash", ".": "dot", "-": "minus", ";": "semicolon", "&": ("shift", "7"),
+                 ">": ("shift", "dot"), "|": ("shift", "backslash"), "$": ("shift", "4"), "(": ("shift", "9"),
+                 ")": ("shift", "0"), "\n": "ret"}
         for ch in text:
             key = names.get(ch, ch)
             keys = key if isinstance(key, tuple) else (key,)
@@ -233,10 +235,17 @@ class Check:
 
     def loginshell(self, start):
         """A shell with job control on the VT starts the game; the watcher is killed outright.
-        The shell's line editor finds the terminal's modes as before: a command it runs next
-        sees them."""
+        Once the game is gone the shell's line editor finds the terminal's modes as before: a
+        command it runs next sees them."""
         self.shell.run("loginshell")
-        self.typed("cd /game && ./quorvane\n")
+        # The shell hears of the watcher's death as soon as the game does, and busybox's line
+        # editor reads the modes as its prompt starts and puts those back for the command it
+        # runs: read before the game has restored them, they would be the game's own. The game
+        # cannot be quicker than its parent's death, so the shell goes on to its prompt only
+        # once the game is gone (or after 5 s, leaving what the game left); bash, which puts
+        # back the modes it had before a job that a signal ended, would hide a game that
+        # restored nothing.
+        self.typed("cd /game && ./quorvane; for i in $(seq 50); do pidof quorvane || break; sleep 0.1; done > /dev/null\n")
         if not self.until(self.board, 60):
             self.keep(self.look(), "loginshell")
             raise Failed("started from a shell on the VT, the board never showed")
