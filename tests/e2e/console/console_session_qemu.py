@@ -76,7 +76,7 @@ while read cmd arg; do
           echo "DONE text" ;;
     banner) for i in $(seq 30); do echo "################################################" > /dev/tty1; done
             echo "DONE banner" ;;
-    chvt) chvt $arg; sleep 1; echo "DONE chvt $arg $(fbmode)" ;;
+    chvt) chvt $arg; [ "$arg" = 1 ] || sleep 1; echo "DONE chvt $arg $(fbmode)" ;;
     "") ;;
     *) echo "DONE unknown $cmd" ;;
   esac
@@ -162,7 +162,7 @@ class Check:
 
     def switch(self, before, start):
         # chvt returns once VT 2 shows; the console's mode follows at once (the shell waits a
-        # second before it reads it).
+        # second before it reads it; back on VT 1 the host waits for the board instead).
         mode = self.shell.run("chvt 2", timeout=20)[1]
         if mode != start[0]:
             raise Failed("on VT 2 the video mode is %s, the console's %s" % (mode, start[0]))
