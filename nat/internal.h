@@ -80,6 +80,18 @@ word chin3();
 void chout3(word c);
 void close3();
 void filereset();               // open for input, then for output
+// A run of reads (nat.h): intr7 on device 3 takes runtake() while runwaiting(). runsync()
+// writes what the run's reads left into ds and ends the run: whatever reads or writes device
+// 3's input side, the current device, lastch or backfl calls it first (usedev() for the
+// current device). runforget() drops a run unwritten, for a reset of ds.
+bool runwaiting();
+word runtake();
+void runsync();
+void runforget();
+inline void usedev(word dev) {
+    runsync();
+    ds.nowdev = dev;
+}
 
 // ---- framebuffer (screen/video.cpp) ----
 void setfbp();

@@ -186,6 +186,16 @@ void intr32(word handle);
 // returned was the end, false after every read that delivered a byte of the file. Opening
 // device 3 for input makes it false again.
 word fileended();
+// A run of reads, for a reader of a whole file. Of the next reads of device 3, up to n that find
+// their byte waiting in the buffer take it and do nothing else: the input side's record, lastch
+// and the current device are written once, as those reads would have left them, by the first
+// read that is not one of the run's, by any other use of a device and by filerunend(). A run
+// never reaches past the bytes waiting now, so none of its reads asks the system for more or
+// returns the end mark. filewaiting() is true while the next read of device 3 is one of the
+// run's.
+void filerun(word n);
+bool filewaiting();
+void filerunend();
 
 // ---- 3.7 time ----
 word intr82();

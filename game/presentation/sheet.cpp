@@ -54,19 +54,34 @@ void loadpalette() {
     giveup(line.c_str());
 }
 
+void plotpair(word x, word y, word b) {
+    intr41(x, y, b >> 4);
+    intr41(x + 1, y, b & 15);
+}
+
 // Rows come bottom row first. Points beyond the drawable area are dropped by the plot, so the
 // rows of a sheet taller than the area are read through until the first one that shows.
+// Whatever of a row the buffer already holds is read as a run of reads: those bytes are the
+// file's, so none of them is the end, and the device's record is written once at the run's
+// end instead of at every byte.
 void loadpixels(word width, word height) {
     for (word y = height - 1; y >= 0; y--) {
-        for (word x = 0; x <= width - 1; x += 2) {
+        word x = 0;
+        while (x <= width - 1) {
             word b = next();
             if (atend(b))
                 shortsheet(" holds " + std::to_string(height - 1 - y) + " of the " + std::to_string(height) +
                            " rows its header asks for");
-            intr41(x, y, b >> 4);
-            intr41(x + 1, y, b & 15);
+            plotpair(x, y, b);
+            x += 2;
+            filerun((width - x + 1) / 2);  // the bytes of the row still to come
+            while (filewaiting()) {
+                plotpair(x, y, next());
+                x += 2;
+            }
         }
     }
+    filerunend();
 }
 
 }  // namespace

@@ -127,23 +127,30 @@ void intr12b(const char* s) {
 
 namespace {
 __attribute__((noinline, cold)) word chinany() { return chin(); }
-}  // namespace
 
-// The file device is read straight, without the table, so that its common case is drawn
-// into the caller: a reader of a whole file takes one call per byte.
-word intr7(word dev) {
-    ds.nowdev = dev;
+// Every read that is not one of a run's. The file device is read straight, without the
+// table, so that its common case is drawn in here.
+__attribute__((noinline)) word intr7any(word dev) {
+    usedev(dev);
     if (dev == 3 && !ds.backfl) return chin3();
     return chinany();
 }
+}  // namespace
+
+// A run's read is all that is drawn into the caller: a reader of a whole file takes a
+// compare, a load and an increment a byte.
+word intr7(word dev) {
+    if (dev == 3 && runwaiting()) return runtake();
+    return intr7any(dev);
+}
 
 void intr8(word dev, word c) {
-    ds.nowdev = dev;
+    usedev(dev);
     chout(c);
 }
 
 void intr9(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     chout(13);
     chout(10);
 }
@@ -151,7 +158,7 @@ void intr9(word dev) {
 // Characters before the number are skipped; a "-" counts only directly before the digits.
 // A device that fails before any digit gives the failed read's 3.
 word intr10(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     bool failed = false;
     for (;;) {
         uword value = 0;
@@ -172,13 +179,13 @@ word intr10(word dev) {
 }
 
 void intr11(word dev, word n) {
-    ds.nowdev = dev;
+    usedev(dev);
     intout(n);
 }
 
 // The first byte with bit 7 set is the text's last character.
 void intr12(word dev, apptext t) {
-    ds.nowdev = dev;
+    usedev(dev);
     for (;; t++) {
         if (*t >= 128) {
             chout(*t & 0x7F);
@@ -189,28 +196,28 @@ void intr12(word dev, apptext t) {
 }
 
 void intr255(word dev, const char* s) {
-    ds.nowdev = dev;
+    usedev(dev);
     intr12b(s);
 }
 
 void intr13(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     openi();
 }
 
 void intr14(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     openo();
 }
 
 void intr15(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     close();
 }
 
 // At most eight digits: after the eighth nothing more is read, so a longer run stays unread.
 word intr26(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     uword value = 0;
     int left = 8;
     bool failed = false;
@@ -230,10 +237,13 @@ word intr26(word dev) {
 }
 
 void intr27(word dev, word v) {
-    ds.nowdev = dev;
+    usedev(dev);
     hex8out(v);
 }
 
-void intr83() { ds.backfl = yes; }
+void intr83() {
+    runsync();
+    ds.backfl = yes;
+}
 
 }  // namespace nat

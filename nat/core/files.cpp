@@ -49,6 +49,7 @@ word intr29(apptext name, word mode) {
 
 // The letter is kept as given: only the upper-case one buffers.
 void intr24(word handle, word letter) {
+    runsync();
     if (same(letter, 'i')) {
         ds.infd = handle;
         ds.inbufflg = letter;
@@ -67,6 +68,7 @@ void intr32(word handle) {
 // The buffer counts as used up, so the first read fills it. Rewinding a terminal fails
 // harmlessly.
 void openi3() {
+    runsync();
     if (ds.inbufflg == 'I') {
         ds.inbufsiz = bufsize;
         ds.ininx = bufsize;
@@ -123,6 +125,62 @@ word chin3() {
     return chin3any();
 }
 
+// ---- a run of reads ----
+
+namespace {
+
+// The bytes of the buffer that the run's reads may still take, from next up to end; both null
+// outside a run. A read of the run takes its byte and moves next, nothing else: what the reads
+// before it left in ds waits for runsync. The record's address never leaves this file, so no
+// store through a pointer, the frame's bytes included, can change it, and a reader's loop
+// keeps end in a register.
+struct span {
+    const byte* next;
+    const byte* end;
+};
+span waiting{nullptr, nullptr};
+
+// ds as the run's reads leave it, each as a buffered read with its byte waiting would have:
+// the index past the last byte taken, that byte in charin and lastch, not the end, device 3
+// current. Only when the run took anything: ininx, which nothing else may move during a run,
+// still says where it began.
+__attribute__((noinline, cold)) void runback() {
+    if (waiting.next != ds.inbuf + ds.ininx) {
+        ds.ininx = static_cast<word>(waiting.next - ds.inbuf);
+        ds.charin = ds.lastch = waiting.next[-1];
+        ds.inended = no;
+        ds.nowdev = 3;
+    }
+    waiting = {nullptr, nullptr};
+}
+
+}  // namespace
+
+bool runwaiting() { return waiting.next < waiting.end; }
+
+word runtake() { return *waiting.next++; }
+
+void runsync() {
+    if (waiting.end) runback();
+}
+
+void runforget() { waiting = {nullptr, nullptr}; }
+
+// Only the common case of a buffered read may be run: buffered input, no read-again pending,
+// and bytes waiting; never more than the buffer holds, so the run ends before a refill.
+void filerun(word n) {
+    runsync();
+    if (n <= 0 || ds.inbufflg != 'I' || ds.backfl) return;
+    uword at = static_cast<uword>(ds.ininx), size = static_cast<uword>(ds.inbufsiz);
+    if (at >= size) return;
+    uword take = size - at < static_cast<uword>(n) ? size - at : static_cast<uword>(n);
+    waiting = {ds.inbuf + at, ds.inbuf + at + take};
+}
+
+bool filewaiting() { return runwaiting(); }
+
+void filerunend() { runsync(); }
+
 // A full buffer is written whole; when that falls short its bytes are dropped all the same.
 void chout3(word c) {
     if (ds.outbufflg == 'O') {
@@ -149,7 +207,10 @@ void close3() {
     ds.outinx = 0;
 }
 
-word fileended() { return ds.inended; }
+word fileended() {
+    runsync();
+    return ds.inended;
+}
 
 void filereset() {
     openi3();

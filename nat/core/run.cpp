@@ -16,6 +16,7 @@ void dsreset() {
     ds.pfont14 = font14;
     ds.pfont16 = font16;
     nopointpath();  // the point's copy of the geometry goes with the frame
+    runforget();    // and a run of reads with the buffer it was reading
 }
 
 word addr(const void* p) {
@@ -102,7 +103,7 @@ void report() {
     putcharnow(13);
     putcharnow(10);
     text("RUN-TIME ERROR ");
-    ds.nowdev = 0;
+    usedev(0);
     intout(ds.errnum);
     // A number with no entry in the table is reported by its number alone.
     if (ds.errnum >= 1 && ds.errnum <= 15) text(errmsg[ds.errnum - 1]);

@@ -148,7 +148,7 @@ void flout(double x) {
 }
 
 void intr48(word dev, double x) {
-    ds.nowdev = dev;
+    usedev(dev);
     flout(x);
 }
 

@@ -81,7 +81,7 @@ double flin() {
 }
 
 double intr47(word dev) {
-    ds.nowdev = dev;
+    usedev(dev);
     return flin();
 }
 

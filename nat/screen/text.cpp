@@ -139,7 +139,7 @@ void chout6(word ch) {
 }
 
 void intr23(word column, word row) {
-    ds.nowdev = 0;
+    usedev(0);
     putcharnow(27);
     putcharnow('[');
     intout(wadd(row, 1));
@@ -167,7 +167,7 @@ void intr70(word x0, word y0, word x1, word y1, word mode, word clear) {
 }
 
 void intr71(word dev, const byte* s) {
-    ds.nowdev = dev;
+    usedev(dev);
     for (; *s != 0 && *s != 0xA0; s++) chout(*s);
 }
 

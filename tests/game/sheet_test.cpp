@@ -25,9 +25,19 @@ TEST(Sheet, DrawsThePictureAndLoadsThePalette) {
     rgb pal[16];
     std::copy(std::begin(fixturepalette), std::end(fixturepalette), pal);
     pal[5] = {30, 20, 10};  // red 30, green 20, blue 10
-    writefile("quorvane.bmp", bitmap(768, 576, 576, cellpixel, pal));
+    std::vector<unsigned char> file = bitmap(768, 576, 576, cellpixel, pal);
+    writefile("quorvane.bmp", file);
     nat::sim m;
-    readsheet(m);
+    // The file device's record as reading every byte one by one leaves it: the buffer's last
+    // fill, 221,302 - 216 x 1024 bytes, all taken, the last of them the last byte read.
+    readsheet(m, [&] {
+        EXPECT_EQ(nat::ds.inbufsiz, 118);
+        EXPECT_EQ(nat::ds.ininx, 118);
+        EXPECT_EQ(nat::ds.charin, file.back());
+        EXPECT_EQ(nat::ds.lastch, file.back());
+        EXPECT_EQ(nat::fileended(), nat::no);
+        EXPECT_EQ(nat::ds.nowdev, 3);
+    });
     EXPECT_EQ(m.fb.red[5], 30 * 256);
     EXPECT_EQ(m.fb.green[5], 20 * 256);
     EXPECT_EQ(m.fb.blue[5], 10 * 256);
@@ -57,6 +67,8 @@ TEST(Sheet, EdgesOfTheFormat) {
         {"odd width", 9, 3, [](int x, int y) { return x == 9 ? 7 : x + y + 1; },
          [](int x, int y) { return x <= 9 && y < 3 ? (x == 9 ? 7 : x + y + 1) : 0; }},
         {"wider than the screen", 1024, 6, stripes, [&](int x, int y) { return y < 6 ? stripes(x, y) : 0; }},
+        // 906 bytes a row: the first row ends where the first buffer does, the second begins there
+        {"a row ending at a refill", 1812, 3, stripes, [&](int x, int y) { return y < 3 ? stripes(x, y) : 0; }},
         {"as tall as both pages", 24, 1200, rows, [&](int x, int y) { return x < 24 ? rows(x, y) : 0; }},
         {"one row taller", 24, 1201, rows, [&](int x, int y) { return x < 24 ? rows(x, y) : 0; }},
         {"a page and a half taller", 800, 2100, rows, rows},

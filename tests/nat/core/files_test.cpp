@@ -137,6 +137,119 @@ TEST_F(Files, UnbufferedReadTakesOneByteAtATime) {
     });
 }
 
+// A run of reads against the same reads one at a time: after each step that looks at the
+// device (a read that is not the run's, the end flag, another device read or written, read
+// again, a new mode letter, a rewind, the run's end) the record, the file's position and
+// every byte read so far are the same. Each script starts with the file attached buffered
+// and opened for input; the file holds 2100 bytes, so the buffer is filled twice whole and
+// once with 52 bytes.
+TEST_F(Files, ARunOfReadsLeavesWhatTheSameReadsOneByOneLeave) {
+    std::string data;
+    for (int i = 0; i < 2100; i++) data.push_back(static_cast<char>((i * 7 + 3) % 256));
+    data[1] = 26;  // a byte of the file that reads like the end mark
+    put("run.bin", data);
+    // r read n bytes, R a run of n (nothing one by one), E the run's end (nothing one by one),
+    // w whether the next read is the run's (checked on the run only), s a read of the string
+    // device, p a write to it, b read again, i and I the mode letters, o open for input again,
+    // e the end flag, f open for input and output as start and restart do
+    struct step {
+        char what;
+        word n;
+    };
+    struct script {
+        const char* name;
+        std::vector<step> steps;
+    };
+    const script scripts[] = {
+        {"within the buffer", {{'r', 1}, {'R', 100}, {'w', 1}, {'r', 100}, {'w', 0}, {'E', 0}, {'r', 1}, {'e', 0}}},
+        {"longer than what waits: it stops at the buffer's end",
+         {{'r', 1}, {'R', 5000}, {'r', 1022}, {'w', 1}, {'r', 1}, {'w', 0}, {'r', 1}, {'e', 0}, {'E', 0}}},
+        {"its count used up inside the buffer", {{'r', 1}, {'R', 10}, {'r', 10}, {'w', 0}, {'r', 5}, {'e', 0}}},
+        {"begun while another device was current", {{'r', 1}, {'s', 0}, {'R', 10}, {'r', 3}, {'E', 0}}},
+        {"another device written between", {{'r', 1}, {'R', 50}, {'r', 20}, {'p', 0}, {'w', 0}, {'r', 5}, {'E', 0}}},
+        {"another device read between", {{'r', 1}, {'R', 50}, {'r', 20}, {'s', 0}, {'r', 5}, {'E', 0}}},
+        {"read again", {{'r', 1}, {'R', 50}, {'r', 3}, {'b', 0}, {'w', 0}, {'r', 1}, {'r', 1}, {'E', 0}}},
+        {"begun with a read again pending", {{'r', 2}, {'b', 0}, {'R', 10}, {'w', 0}, {'r', 2}, {'E', 0}}},
+        {"unbuffered and back", {{'r', 1}, {'R', 50}, {'r', 3}, {'i', 0}, {'r', 1}, {'I', 0}, {'R', 9}, {'r', 2}, {'E', 0}}},
+        {"rewound", {{'r', 1}, {'R', 50}, {'r', 7}, {'o', 0}, {'w', 0}, {'r', 1}, {'E', 0}}},
+        {"rewound as start and restart do", {{'r', 1}, {'R', 50}, {'r', 7}, {'f', 0}, {'w', 0}, {'r', 1}, {'E', 0}}},
+        {"asked for while unbuffered", {{'r', 1}, {'i', 0}, {'R', 10}, {'w', 0}, {'r', 2}, {'E', 0}}},
+        {"after an unbuffered read found the end",
+         {{'r', 1}, {'i', 0}, {'r', 1076}, {'r', 1}, {'e', 0}, {'I', 0}, {'R', 5}, {'r', 1}, {'e', 0}, {'E', 0}}},
+        {"no bytes asked for", {{'r', 1}, {'R', 0}, {'w', 0}, {'R', -3}, {'w', 0}, {'r', 2}, {'E', 0}}},
+        {"before the first read, with the buffer counted used up", {{'R', 10}, {'w', 0}, {'r', 1}, {'E', 0}}},
+        {"one run after another", {{'r', 1}, {'R', 5}, {'r', 2}, {'R', 5}, {'r', 5}, {'w', 0}, {'E', 0}}},
+        {"to the file's end",
+         {{'r', 1}, {'R', 5000}, {'r', 1023}, {'r', 1}, {'R', 5000}, {'r', 1023}, {'r', 1}, {'R', 5000}, {'r', 51},
+          {'w', 0}, {'r', 1}, {'e', 0}, {'R', 5}, {'w', 0}, {'r', 1}, {'e', 0}, {'E', 0}}},
+    };
+    auto play = [&](const script& k, bool runs) {
+        std::string log;
+        nat::sim machine;
+        kit::within(machine, [&] {
+            word fd = openfile("run.bin", 0);
+            nat::intr24(fd, 'I');
+            nat::intr13(filedev);
+            auto look = [&](char what) {
+                const nat::dseg& d = nat::ds;
+                log += std::string(1, what) + ": ininx " + std::to_string(d.ininx) + " inbufsiz " +
+                       std::to_string(d.inbufsiz) + " charin " + std::to_string(d.charin) + " lastch " +
+                       std::to_string(d.lastch) + " ended " + std::to_string(d.inended) + " nowdev " +
+                       std::to_string(d.nowdev) + " backfl " + std::to_string(d.backfl) + " at " +
+                       std::to_string(lseek(fd, 0, SEEK_CUR)) + " errnum " + std::to_string(d.errnum) + "\n";
+            };
+            for (const step& s : k.steps) {
+                switch (s.what) {
+                case 'r':
+                    for (word i = 0; i < s.n; i++) log += std::to_string(nat::intr7(filedev)) + " ";
+                    log += "\n";
+                    continue;
+                case 'R':
+                    if (runs) nat::filerun(s.n);
+                    continue;
+                case 'w':
+                    EXPECT_EQ(nat::filewaiting(), runs && s.n != 0) << "before step " << &s - k.steps.data();
+                    continue;
+                case 'E':
+                    if (runs) nat::filerunend();
+                    break;
+                case 's': log += std::to_string(nat::intr7(8)) + " "; break;
+                case 'p': nat::intr8(8, 'x'); break;
+                case 'b': nat::intr83(); break;
+                case 'i': nat::intr24(fd, 'i'); break;
+                case 'I': nat::intr24(fd, 'I'); break;
+                case 'o': nat::intr13(filedev); break;
+                case 'f': nat::filereset(); break;
+                case 'e': log += std::to_string(nat::fileended()) + " "; break;
+                }
+                look(s.what);
+            }
+            nat::intr32(fd);
+        });
+        return log;
+    };
+    for (const script& k : scripts) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(play(k, true), play(k, false));
+    }
+}
+
+// A run left open when the record is reset (a test that starts afresh) goes with the buffer
+// it was reading.
+TEST_F(Files, AResetOfTheRecordDropsARun) {
+    put("a.txt", "abcdef");
+    kit::within(m, [&] {
+        word fd = openfile("a.txt", 0);
+        nat::intr24(fd, 'I');
+        nat::intr13(filedev);
+        EXPECT_EQ(nat::intr7(filedev), 'a');
+        nat::filerun(3);
+        EXPECT_TRUE(nat::filewaiting());
+        nat::intr32(fd);
+    });
+    kit::within(m, [&] { EXPECT_FALSE(nat::filewaiting()); });
+}
+
 // A byte of 26 in the file reads like the end mark; only the device's own answer tells the
 // end from it, buffered or not, and opening for input again forgets the end.
 TEST_F(Files, TheEndIsToldApartFromAByteOf26) {

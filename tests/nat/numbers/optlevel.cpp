@@ -29,6 +29,7 @@ std::size_t inpos = 0;
 void error(word n) { ds.errnum = n; }
 void fchout(word c) { written.push_back(static_cast<char>(c)); }
 word chin() { return inpos < input.size() ? static_cast<byte>(input[inpos++]) : 26; }
+void runsync() {}  // no file device here, so no run of its reads to write back
 
 }  // namespace nat
 
