@@ -474,7 +474,7 @@ class Vm:
             time.sleep(0.2)
         raise Failed("no screendump")
 
-    def wait(self, ok, seconds, pause=0.3, stop=lambda: False):
+    def wait(self, ok, seconds, stop=lambda: False):
         """The first screen ok holds for, or None after seconds, when the VM has ended or stop()
         holds; self.shot is the last screen seen."""
         end = time.monotonic() + seconds
@@ -482,7 +482,7 @@ class Vm:
             shot = self.screen()
             if shot and ok(shot):
                 return shot
-            time.sleep(pause)
+            time.sleep(0.3)
         return None
 
     def keep(self, name):
