@@ -96,6 +96,40 @@ class Display:
         self.proc.wait(timeout=5)
 
 
+def stop(proc):
+    """Ends a program the test started beside the game: asked first, killed if it stays."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def tools(optional, needed, listed):
+    """77 when a tool whose absence skips the test is missing, 1 when a needed one is (listed
+    names the packages file that brings it), None when all are there."""
+    for tool in optional:
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed")
+            return 77
+    for tool in needed:
+        if not shutil.which(tool):
+            print(f"FAIL {tool} is not installed ({listed})")
+            return 1
+    return None
+
+
+def references(reference_exe, out, prefix):
+    """The simulated machine's dealt and refused boards as pictures, or None (a failed check)
+    when it could not render them."""
+    dealt_png, refused_png = os.path.join(out, prefix + "-dealt.png"), os.path.join(out, prefix + "-refused.png")
+    r = subprocess.run([reference_exe, dealt_png, refused_png], capture_output=True, text=True, timeout=60)
+    if not check(r.returncode == 0, "the simulated machine renders the reference: " + r.stderr.strip()):
+        return None
+    return picture(dealt_png), picture(refused_png)
+
+
 def region(img, box, dx=0, dy=0):
     x0, y0, x1, y1 = box
     return img.crop((x0 + dx, y0 + dy, x1 + dx, y1 + dy))
@@ -242,21 +276,16 @@ def close(display, exe, dealt):
 
 def main():
     window_exe, reference_exe = sys.argv[1], sys.argv[2]
-    if not shutil.which("Xvfb"):
-        print("skipped: Xvfb is not installed")
-        return 77
-    for tool in ("xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"FAIL {tool} is not installed (tools/packages.txt)")
-            return 1
+    missing = tools(("Xvfb",), ("xdotool", "import", "convert"), "tools/packages.txt")
+    if missing is not None:
+        return missing
     out = os.path.join(os.getcwd(), "test-output")
     os.makedirs(out, exist_ok=True)
 
-    dealt_png, refused_png = os.path.join(out, "window-ref-dealt.png"), os.path.join(out, "window-ref-refused.png")
-    r = subprocess.run([reference_exe, dealt_png, refused_png], capture_output=True, text=True, timeout=60)
-    if not check(r.returncode == 0, "the simulated machine renders the reference: " + r.stderr.strip()):
+    refs = references(reference_exe, out, "window-ref")
+    if refs is None:
         return 1
-    dealt, refused = picture(dealt_png), picture(refused_png)
+    dealt, refused = refs
 
     display = Display()
     try:

@@ -53,12 +53,7 @@ class Compositor:
         return self.log.read()[-2000:]
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        wp.stop(self.proc)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -183,22 +178,15 @@ def close(display, compositor, exe, dealt):
 
 def main():
     window_exe, reference_exe = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "weston"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return 77
-    for tool in ("xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print(f"FAIL {tool} is not installed (tools/packages-test.txt)")
-            return 1
+    missing = wp.tools(("Xvfb", "weston"), ("xdotool", "import", "convert"), "tools/packages-test.txt")
+    if missing is not None:
+        return missing
     out = os.path.join(os.getcwd(), "test-output")
     os.makedirs(out, exist_ok=True)
-    dealt_png = os.path.join(out, "wayland-ref-dealt.png")
-    refused_png = os.path.join(out, "wayland-ref-refused.png")
-    r = subprocess.run([reference_exe, dealt_png, refused_png], capture_output=True, text=True, timeout=60)
-    if not check(r.returncode == 0, "the simulated machine renders the reference: " + r.stderr.strip()):
+    refs = wp.references(reference_exe, out, "wayland-ref")
+    if refs is None:
         return 1
-    dealt = wp.picture(dealt_png)
+    dealt = refs[0]
 
     display = wp.Display()
     compositor = Compositor(display)

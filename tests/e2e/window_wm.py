@@ -8,7 +8,6 @@ usage: window_wm.py QUORVANE-WINDOW WINDOW-REFERENCE   (run from the build folde
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb).
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -103,12 +102,7 @@ class Manager:
         self.ok = wait_for(lambda: os.path.exists(ready), 10)
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        wp.stop(self.proc)
         self.home.cleanup()
 
 
@@ -270,21 +264,16 @@ def session(display, exe, dealt, refused):
 
 def main():
     window_exe, reference_exe = sys.argv[1], sys.argv[2]
-    if not shutil.which("Xvfb"):
-        print("skipped: Xvfb is not installed")
-        return 77
-    for tool in ("xdotool", "xwininfo", "import", "convert", "openbox"):
-        if not shutil.which(tool):
-            print(f"FAIL {tool} is not installed (tools/packages-test.txt)")
-            return 1
+    missing = wp.tools(("Xvfb",), ("xdotool", "xwininfo", "import", "convert", "openbox"), "tools/packages-test.txt")
+    if missing is not None:
+        return missing
     out = os.path.join(os.getcwd(), "test-output")
     os.makedirs(out, exist_ok=True)
 
-    dealt_png, refused_png = os.path.join(out, "window-wm-ref-dealt.png"), os.path.join(out, "window-wm-ref-refused.png")
-    r = subprocess.run([reference_exe, dealt_png, refused_png], capture_output=True, text=True, timeout=60)
-    if not check(r.returncode == 0, "the simulated machine renders the reference: " + r.stderr.strip()):
+    refs = wp.references(reference_exe, out, "window-wm-ref")
+    if refs is None:
         return 1
-    dealt, refused = wp.picture(dealt_png), wp.picture(refused_png)
+    dealt, refused = refs
 
     display = wp.Display()
     display.out = out
